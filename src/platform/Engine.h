@@ -1,0 +1,161 @@
+#pragma once
+// The engine: owns the scene objects, the time, the waits and the frame loop.
+// Everything runs on the main thread. RunFrame() runs one frame's phases in
+// this fixed order:
+//   1. Input hooks
+//   2. Fixed steps of 0.02 s of frame time (FixedUpdate, then Physics hooks)
+//   3. Waits whose time has come, in the order they are due
+//   4. Start of components that have not started, then Update, then LateUpdate
+//   5. Tween hooks, UI layout hooks, render hooks
+//   6. End-of-frame waits (those queued during this step wait for the next frame)
+//   7. HTTP completion hooks
+//   8. Deferred destruction, then a requested scene load
+// Components and objects destroyed mid-phase are skipped for the rest of it.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/SceneObject.h"
+
+namespace Platform {
+
+enum class Phase { Input, Physics, Tweens, UILayout, Render, HttpCompletions };
+
+// A scheduled wait; the generation makes a stale handle harmless.
+struct WaitHandle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    explicit operator bool() const { return generation != 0; }
+};
+
+class Engine {
+public:
+    static constexpr double kFixedDeltaTime = 0.02;
+    static constexpr double kMaximumDeltaTime = 0.3333;
+
+    explicit Engine(Clock& clock);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process (the last one constructed and not yet destroyed).
+    static Engine* Current();
+
+    // --- Objects ---
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Marks the object and its descendants destroyed now; hooks run at the end of the frame.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    // All live objects in creation order.
+    std::vector<SceneObject*> Objects() const;
+    const std::vector<Transform*>& Roots() const { return roots_; }
+    SceneObject* Find(const std::string& name) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        for (const auto& o : objects_)
+            if (!o->IsDestroyed() && o->ActiveInHierarchy())
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (const auto& o : objects_)
+            if (!o->IsDestroyed() && o->ActiveInHierarchy())
+                for (T* t : o->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+
+    // --- Scenes: registered in build order; index 0 is the start scene ---
+    using SceneBuilder = std::function<void(Engine&)>;
+    void RegisterScene(std::string name, SceneBuilder builder);
+    int SceneCount() const { return static_cast<int>(scenes_.size()); }
+    // Loads at the end of the current frame: destroys every object not marked to
+    // persist, then builds the scene. False when there is no such scene.
+    bool LoadScene(int buildIndex);
+    bool LoadScene(const std::string& name);
+    // Builds the scene now (start-up, before the first frame).
+    bool LoadSceneImmediately(int buildIndex);
+    int ActiveSceneIndex() const { return activeScene_; }
+    std::string ActiveSceneName() const;
+
+    // --- Time ---
+    double Time() const { return time_; }
+    double DeltaTime() const { return deltaTime_; }
+    uint64_t FrameCount() const { return frameCount_; }
+    Clock& GetClock() const { return clock_; }
+
+    // --- Waits: dropped when the owner's token dies ---
+    WaitHandle WaitSeconds(const std::shared_ptr<LifeToken>& owner, double seconds, std::function<void()> fn);
+    WaitHandle WaitEndOfFrame(const std::shared_ptr<LifeToken>& owner, std::function<void()> fn);
+    void Cancel(WaitHandle handle);
+    bool IsPending(WaitHandle handle) const;
+
+    // --- Phase hooks for the subsystems that plug into the loop ---
+    int AddHook(Phase phase, std::function<void()> fn);
+    void RemoveHook(int id);
+
+    // --- Running ---
+    void RunFrame();
+    void SetApplicationPaused(bool paused);
+    bool ApplicationPaused() const { return paused_; }
+    void RequestQuit(int exitCode = 0) {
+        quitRequested_ = true;
+        exitCode_ = exitCode;
+    }
+    bool QuitRequested() const { return quitRequested_; }
+    int ExitCode() const { return exitCode_; }
+
+private:
+    friend class SceneObject;
+    struct Wait {
+        uint32_t generation = 0;
+        bool active = false;
+        bool endOfFrame = false;
+        double due = 0;
+        uint64_t sequence = 0;
+        std::weak_ptr<LifeToken> owner;
+        std::function<void()> fn;
+    };
+    struct Hook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
+    WaitHandle AddWait(const std::shared_ptr<LifeToken>& owner, bool endOfFrame, double due, std::function<void()> fn);
+    void RunWaits(bool endOfFrame);
+    void RunHooks(Phase phase);
+    void FlushDestroyed();
+    void DestroyNow(SceneObject& object);
+    void BuildScene(int index);
+
+    Clock& clock_;
+    Engine* previousCurrent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Transform*> roots_;
+    std::vector<SceneObject*> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+    int activeScene_ = -1;
+    int pendingScene_ = -1;
+    std::vector<Wait> waits_;
+    std::vector<uint32_t> freeWaits_;
+    uint64_t waitSequence_ = 0;
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 1;
+    double lastClock_ = 0;
+    double time_ = 0;
+    double deltaTime_ = 0;
+    double fixedAccumulator_ = 0;
+    uint64_t frameCount_ = 0;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+    int exitCode_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace Platform
