@@ -1,11 +1,15 @@
 #include "data/CorruptData.h"
 
 #include "platform/Log.h"
+#include "ui/Messenger.h"
 
 namespace Velto::Data {
 
 void ReportCorruptData(const std::string& header, const std::string& message) {
-    // The Messenger joins here once the UI shell provides it; until then the log keeps it.
+    if (Messenger* messenger = Messenger::Instance()) {
+        messenger->AddMessage(header, message, {}, "OK");
+        return;
+    }
     Platform::Log::Warning(header + ": " + message);
 }
 

@@ -230,6 +230,43 @@ std::optional<float> ParseFloatText(std::string_view text) {
     return static_cast<float>(*d);
 }
 
+std::optional<Platform::Decimal> ParsePriceText(std::string_view text) {
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text = Trim(text.substr(1));
+    } else if (!text.empty() && (text.back() == '-' || text.back() == '+')) {
+        negative = text.back() == '-';
+        text = Trim(text.substr(0, text.size() - 1));
+    }
+    std::string_view integerPart = text.substr(0, text.find('.'));
+    std::string_view fractionPart = integerPart.size() < text.size() ? text.substr(integerPart.size()) : "";
+    std::string plain = negative ? "-" : "";
+    if (integerPart.find(',') != std::string_view::npos) {
+        size_t group = 0;
+        bool first = true;
+        for (char c : integerPart) {
+            if (c == ',') {
+                if (group == 0 || (first && group > 3) || (!first && group != 3)) return std::nullopt;
+                first = false;
+                group = 0;
+            } else {
+                plain += c;
+                ++group;
+            }
+        }
+        if (group != 3) return std::nullopt;
+    } else {
+        plain += integerPart;
+    }
+    plain += fractionPart;
+    // Digits and one point only: no exponent in a price text.
+    for (char c : plain.substr(negative ? 1 : 0))
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return std::nullopt;
+    return Platform::Decimal::Parse(plain);
+}
+
 std::string FormatFloat(float value) {
     if (!std::isfinite(value)) return "0";
     char buffer[64];

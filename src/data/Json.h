@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Decimal.h"
 #include "platform/Math.h"
 
 namespace Velto::Data {
@@ -83,6 +84,11 @@ std::optional<long long> Integer(const bj::value* value);
 // Parses a text as a float: white space, a sign, a decimal point and an exponent are
 // allowed, nothing else (no group separators, no decimal comma).
 std::optional<float> ParseFloatText(std::string_view text);
+
+// A price text in the fixed culture of all prices: "." is the decimal separator and ","
+// groups thousands (only between groups of three digits, so "12,50" is refused rather
+// than read as 1250); white space around and a leading or trailing sign are allowed.
+std::optional<Platform::Decimal> ParsePriceText(std::string_view text);
 
 // Shortest text that reads back as the same float, in fixed notation with a point.
 std::string FormatFloat(float value);

@@ -6,6 +6,7 @@
 #include "data/Configuration.h"
 #include "data/CorruptData.h"
 #include "platform/Log.h"
+#include "room/GeometryHelper.h"
 
 namespace Velto::Data {
 namespace {
@@ -44,17 +45,8 @@ bool ReadFloorPlan(const bj::value* dimensions, SubAreaData& area) {
         area.AreaPoints.push_back(p);
     }
     area.HasAreaPoints = true;
-    if (area.AreaPoints.empty()) {
-        area.Dimensions = Platform::Vector3(0.0f, area.AreaHeight, 0.0f);
-        return true;
-    }
     // The floor plan's Y becomes the room's depth (scene z).
-    Platform::Vector2 min = area.AreaPoints.front(), max = min;
-    for (const auto& p : area.AreaPoints) {
-        min = glm::min(min, p);
-        max = glm::max(max, p);
-    }
-    area.Dimensions = Platform::Vector3(max.x - min.x, area.AreaHeight, max.y - min.y);
+    area.Dimensions = GeometryHelper::GetBoundingBox(area.AreaPoints, area.AreaHeight);
     return true;
 }
 

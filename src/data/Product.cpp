@@ -146,20 +146,19 @@ void ProductData::SetPictureRequester(PictureRequester requester) { PictureReque
 
 std::string ProductData::ParseOptionalStringValue(const bj::value* token) { return Json::StringOr(token); }
 
-Decimal ProductData::ParseOptionalDecimalValue(const bj::value* token) {
-    if (Json::IsMissing(token)) return Decimal::FromInteger(-1);
+Platform::Decimal ProductData::ParseOptionalDecimalValue(const bj::value* token) {
+    if (Json::IsMissing(token)) return Platform::Decimal::FromInt(-1);
     // Prices are read in one fixed culture, whatever the device's language: "." is the
     // decimal separator and "," groups thousands, as in the backend's JSON. A JSON number
-    // is read through its shortest text, so 12.5 stays exactly 12.5.
-    std::optional<std::string> text;
-    if (token->is_string()) text = std::string(token->get_string());
-    else if (token->is_double()) text = Json::FormatDouble(token->get_double());
-    else if (token->is_int64() || token->is_uint64()) text = Json::WriteCompact(*token);
-    std::optional<Decimal> price = text ? Decimal::Parse(*text) : std::nullopt;
+    // is taken through its shortest decimal text, so 12.95 stays exactly 12.95.
+    std::optional<Platform::Decimal> price;
+    if (token->is_string()) price = Json::ParsePriceText(std::string_view(token->get_string()));
+    else if (token->is_int64()) price = Platform::Decimal::FromInt(token->get_int64());
+    else if (token->is_uint64() || token->is_double()) price = Platform::Decimal::Parse(Json::WriteCompact(*token));
     if (!price) {
         Platform::Log::Warning("[ProductData.ParseOptionalDecimalValue] unreadable price " + Json::WriteCompact(*token) +
                                "; no price");
-        return Decimal::FromInteger(-1);
+        return Platform::Decimal::FromInt(-1);
     }
     return *price;
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "data/DataTypes.h"
-#include "data/Decimal.h"
 #include "data/Json.h"
 #include "data/Variation.h"
 #include "platform/Math.h"
@@ -133,7 +132,7 @@ public:
     std::vector<std::string> SubAreas;
     std::vector<std::string> Styles;
     std::string Description;
-    Decimal Price = Decimal::FromInteger(-1);  // -1: no price known
+    Platform::Decimal Price = Platform::Decimal::FromInt(-1);  // -1: no price known
     std::string Configuration;
     std::string AssemblyInstructions;
     std::string MaintenanceInstructions;
@@ -176,7 +175,7 @@ public:
     static std::string ParseOptionalStringValue(const boost::json::value* token);
     // The price rule: -1 when missing; a number or text read in the fixed culture; a text
     // that does not read also gives -1 (and a log line).
-    static Decimal ParseOptionalDecimalValue(const boost::json::value* token);
+    static Platform::Decimal ParseOptionalDecimalValue(const boost::json::value* token);
     static std::vector<std::string> ParseOptionalStringListValue(const boost::json::value* token);
 
     // How a missing picture is fetched: the central manager installs this. The completion
