@@ -260,10 +260,10 @@ ParseResult<ConfigurationData> ConfigurationData::Parse(std::string_view text, b
         Platform::Log::Warning("[ConfigurationData.Parse] " + error);
         return ParseResult<ConfigurationData>::Failure(error);
     }
-    return Parse(*json, debug);
+    return FromJson(*json, debug);
 }
 
-ParseResult<ConfigurationData> ConfigurationData::Parse(const bj::value& json, bool /*debug*/) {
+ParseResult<ConfigurationData> ConfigurationData::FromJson(const bj::value& json, bool /*debug*/) {
     if (!json.is_object()) {
         Platform::Log::Warning("[ConfigurationData.Parse] configuration is no JSON object");
         return ParseResult<ConfigurationData>::Failure("configuration is no JSON object");

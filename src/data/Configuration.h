@@ -143,7 +143,7 @@ public:
 
     // The configuration response body; fails only when it is no JSON object.
     static ParseResult<ConfigurationData> Parse(std::string_view text, bool debug = false);
-    static ParseResult<ConfigurationData> Parse(const boost::json::value& json, bool debug = false);
+    static ParseResult<ConfigurationData> FromJson(const boost::json::value& json, bool debug = false);
     // The save body: "id" of the selected design and its "productList". Nothing without a
     // design: there is nothing to save. choicesSubmitted is not written.
     std::optional<boost::json::object> ToJson(bool choicesSubmitted) const;

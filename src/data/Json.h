@@ -41,6 +41,8 @@ public:
     T&& Value() && { return std::move(*value_); }
     const T* operator->() const { return &*value_; }
     T* operator->() { return &*value_; }
+    const T& operator*() const& { return *value_; }
+    T& operator*() & { return *value_; }
     const std::string& Error() const { return error_; }
 
 private:

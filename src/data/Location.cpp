@@ -113,10 +113,10 @@ std::optional<SubAreaData> SubAreaData::Parse(std::string_view text, bool /*shou
         Platform::Log::Warning("[SubAreaData.Parse] " + error);
         return std::nullopt;
     }
-    return Parse(*json);
+    return FromJson(*json);
 }
 
-std::optional<SubAreaData> SubAreaData::Parse(const bj::value& json) {
+std::optional<SubAreaData> SubAreaData::FromJson(const bj::value& json) {
     if (!json.is_object() || !ValidateData(json)) return std::nullopt;
     SubAreaData area;
     area.ID = Json::StringOr(Json::Member(json, "id"));
@@ -154,7 +154,7 @@ ParseResult<std::vector<SubAreaData>> SubAreaData::ParseList(std::string_view te
     }
     std::vector<SubAreaData> areas;
     for (const auto& element : *result)
-        if (auto area = Parse(element)) areas.push_back(std::move(*area));
+        if (auto area = FromJson(element)) areas.push_back(std::move(*area));
     return Result::Success(std::move(areas));
 }
 
@@ -167,10 +167,10 @@ ParseResult<Location> Location::Parse(std::string_view text) {
         Platform::Log::Warning("[Location.Parse] " + error);
         return ParseResult<Location>::Failure(error);
     }
-    return Parse(*json);
+    return FromJson(*json);
 }
 
-ParseResult<Location> Location::Parse(const bj::value& json) {
+ParseResult<Location> Location::FromJson(const bj::value& json) {
     if (!json.is_object()) {
         Platform::Log::Warning("[Location.Parse] location is no JSON object");
         return ParseResult<Location>::Failure("location is no JSON object");
@@ -187,7 +187,7 @@ ParseResult<Location> Location::Parse(const bj::value& json) {
         location.SubmitDeadline = std::move(*deadline);
     if (const auto* subAreas = ArrayMember(json, "subAreas")) {
         for (const auto& element : *subAreas)
-            if (auto area = SubAreaData::Parse(element)) location.SubAreas.push_back(std::move(*area));
+            if (auto area = SubAreaData::FromJson(element)) location.SubAreas.push_back(std::move(*area));
     }
     return ParseResult<Location>::Success(std::move(location));
 }

@@ -49,7 +49,7 @@ public:
     // Validation always runs; shouldValidate and location are kept for callers' symmetry.
     static std::optional<SubAreaData> Parse(std::string_view text, bool shouldValidate = true,
                                             const Location* location = nullptr);
-    static std::optional<SubAreaData> Parse(const boost::json::value& json);
+    static std::optional<SubAreaData> FromJson(const boost::json::value& json);
     // "type", "id" and "dimensions" present, not null, not empty and not the text "null".
     static bool ValidateData(const boost::json::value& node);
     // Only "bathroom", "kitchen", "toilet", "restofhouse" (any case); else Unknown.
@@ -70,7 +70,7 @@ public:
 
     // One location object; fails only when the text is no JSON object.
     static ParseResult<Location> Parse(std::string_view text);
-    static ParseResult<Location> Parse(const boost::json::value& json);
+    static ParseResult<Location> FromJson(const boost::json::value& json);
 };
 
 class Project {

@@ -178,10 +178,10 @@ ParseResult<ProductData> ProductData::Parse(std::string_view text) {
         Platform::Log::Warning("[ProductData.Parse] " + error);
         return ParseResult<ProductData>::Failure(error);
     }
-    return Parse(*json);
+    return FromJson(*json);
 }
 
-ParseResult<ProductData> ProductData::Parse(const bj::value& json) {
+ParseResult<ProductData> ProductData::FromJson(const bj::value& json) {
     if (!json.is_object()) {
         Platform::Log::Warning("[ProductData.Parse] product is no JSON object");
         return ParseResult<ProductData>::Failure("product is no JSON object");
@@ -301,7 +301,7 @@ bool ProductData::HasActiveVariationGroups(const std::vector<std::shared_ptr<Var
 
 // ---- ProductReference ----
 
-ProductReference ProductReference::Parse(const bj::value& json) {
+ProductReference ProductReference::FromJson(const bj::value& json) {
     ProductReference r;
     r.Name = Json::StringOr(Json::Member(json, "name"));
     r.ID = Json::StringOr(Json::Member(json, "id"));
@@ -317,7 +317,7 @@ ParseResult<ProductReference> ProductReference::Parse(std::string_view text) {
         Platform::Log::Warning("[ProductReference.Parse] " + error);
         return ParseResult<ProductReference>::Failure(error);
     }
-    return ParseResult<ProductReference>::Success(Parse(*json));
+    return ParseResult<ProductReference>::Success(FromJson(*json));
 }
 
 ParseResult<std::vector<ProductReference>> ProductReference::ParseList(std::string_view text) {
@@ -333,7 +333,7 @@ ParseResult<std::vector<ProductReference>> ProductReference::ParseList(std::stri
     std::vector<ProductReference> list;
     list.reserve(result->size());
     for (const auto& element : *result) {
-        if (element.is_object()) list.push_back(Parse(element));
+        if (element.is_object()) list.push_back(FromJson(element));
         else Platform::Log::Warning("[ProductReference.ParseList] entry is no object; left out");
     }
     return Result::Success(std::move(list));

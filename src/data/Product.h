@@ -152,7 +152,7 @@ public:
     // One product object (the "result" of the product response). A product whose
     // "boxSize" or connection data is corrupt is returned with the corrupt-data message.
     static ParseResult<ProductData> Parse(std::string_view text);
-    static ParseResult<ProductData> Parse(const boost::json::value& json);
+    static ParseResult<ProductData> FromJson(const boost::json::value& json);
     // The placeholder that means no product is chosen: "Geen", main, no id.
     static ProductData CreateEmptyData();
     // Shares geometry and copies the rest, with no variation groups; the picture is read
@@ -200,7 +200,7 @@ public:
     std::string Description;
 
     static ParseResult<ProductReference> Parse(std::string_view text);
-    static ProductReference Parse(const boost::json::value& json);
+    static ProductReference FromJson(const boost::json::value& json);
     // The index and unpublished-products responses: an object whose "result" is an array.
     static ParseResult<std::vector<ProductReference>> ParseList(std::string_view text);
 };
