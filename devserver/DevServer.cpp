@@ -1,0 +1,419 @@
+#include "DevServer.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "Internal.h"
+#include "platform/Log.h"
+
+namespace Devserver {
+
+namespace json = boost::json;
+
+// ---------------------------------------------------------------------------------------------
+// Helpers shared by the route files
+// ---------------------------------------------------------------------------------------------
+
+int64_t ServerState::Now() const {
+    if (options.clock) return options.clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void SendError(httplib::Response& res, int status, std::string_view message) {
+    json::object inner;
+    inner["statusCode"] = status;
+    inner["message"] = message;
+    json::object body;
+    body["error"] = std::move(inner);
+    res.status = status;
+    res.set_content(json::serialize(body), "application/json; charset=utf-8");
+}
+
+namespace {
+void Write(const json::value& v, std::string& out) {
+    switch (v.kind()) {
+        case json::kind::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& member : v.get_object()) {
+                if (!first) out += ',';
+                first = false;
+                out += json::serialize(json::string_view(member.key()));
+                out += ':';
+                Write(member.value(), out);
+            }
+            out += '}';
+            break;
+        }
+        case json::kind::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& e : v.get_array()) {
+                if (!first) out += ',';
+                first = false;
+                Write(e, out);
+            }
+            out += ']';
+            break;
+        }
+        case json::kind::double_: {
+            const double d = v.get_double();
+            if (!std::isfinite(d)) {
+                out += "null";
+                break;
+            }
+            char buf[64];
+            auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+            if (r.ec != std::errc() || r.ptr - buf > 30) r = std::to_chars(buf, buf + sizeof buf, d);
+            out.append(buf, r.ptr);
+            break;
+        }
+        default: out += json::serialize(v); break;
+    }
+}
+}  // namespace
+
+std::string Serialize(const json::value& v) {
+    std::string out;
+    Write(v, out);
+    return out;
+}
+
+void SendJson(httplib::Response& res, const json::value& body, int status) {
+    res.status = status;
+    res.set_content(Serialize(body), "application/json; charset=utf-8");
+}
+
+std::optional<Caller> Authenticate(ServerState& state, const httplib::Request& req, httplib::Response& res) {
+    std::string token = req.get_header_value("authorization");
+    if (token.empty()) {
+        SendError(res, 401, "U bent niet ingelogd. Log in om verder te gaan.");
+        return std::nullopt;
+    }
+    const std::string hash = Security::TokenHash(token);
+    const int64_t now = state.Now();
+    StoreSession s(state.store, false);
+    auto row = s.QueryOne(
+        "SELECT s.user_id, s.expires_at, u.kind, u.location_id FROM sessions s JOIN users u ON u.id = s.user_id "
+        "WHERE s.token_hash = ?",
+        {std::string_view(hash)});
+    if (!row) {
+        SendError(res, 401, "Uw sessie is niet geldig. Log opnieuw in.");
+        return std::nullopt;
+    }
+    if (row->Int(1) <= now) {
+        s.Execute("DELETE FROM sessions WHERE token_hash = ?", {std::string_view(hash)});
+        SendError(res, 401, "Uw sessie is verlopen. Log opnieuw in.");
+        return std::nullopt;
+    }
+    Caller caller;
+    caller.userId = row->Text(0);
+    caller.planner = row->Text(2) == "PLANNER";
+    caller.locationId = row->Text(3);
+    return caller;
+}
+
+bool RequirePlanner(const Caller& caller, httplib::Response& res) {
+    if (caller.planner) return true;
+    SendError(res, 403, "Alleen een werkvoorbereider mag dit doen.");
+    return false;
+}
+
+bool ReadJsonBody(ServerState& state, const httplib::Request& req, httplib::Response& res, JsonKind kind,
+                  json::value* out) {
+    if (req.body.size() > state.options.maxJsonBodyBytes) {
+        SendError(res, 413, "Het verzoek is te groot.");
+        return false;
+    }
+    json::parse_options options;
+    options.max_depth = static_cast<std::size_t>(state.options.maxJsonDepth);
+    std::error_code ec;
+    json::value v = json::parse(req.body, ec, {}, options);
+    if (ec) {
+        const bool tooDeep = ec == json::error::too_deep;
+        SendError(res, 400,
+                  tooDeep ? "Ongeldige gegevens: de JSON is te diep genest."
+                          : "Ongeldige gegevens: de inhoud is geen geldige JSON.");
+        return false;
+    }
+    if ((kind == JsonKind::Object && !v.is_object()) || (kind == JsonKind::Array && !v.is_array())) {
+        SendError(res, 400,
+                  kind == JsonKind::Object ? "Ongeldige gegevens: een JSON-object werd verwacht."
+                                           : "Ongeldige gegevens: een JSON-lijst werd verwacht.");
+        return false;
+    }
+    *out = std::move(v);
+    return true;
+}
+
+json::value ParseStored(std::string_view text) {
+    std::error_code ec;
+    json::value v = json::parse(text, ec);
+    if (ec) return nullptr;
+    return v;
+}
+
+json::value Number(double v) {
+    double r = std::nearbyint(v * 10000.0) / 10000.0;
+    if (r == 0.0) return 0;  // also turns -0 into 0
+    if (std::fabs(r) < 1e15 && r == std::floor(r)) return static_cast<int64_t>(r);
+    return r;
+}
+
+json::object Vec3(double x, double y, double z) {
+    json::object o;
+    o["X"] = Number(x);
+    o["Y"] = Number(y);
+    o["Z"] = Number(z);
+    return o;
+}
+
+json::object Dims(double w, double h, double d) {
+    json::object o;
+    o["W"] = Number(w);
+    o["H"] = Number(h);
+    o["D"] = Number(d);
+    return o;
+}
+
+std::optional<SubAreaRow> FindSubArea(StoreSession& s, const Caller& caller, std::string_view id) {
+    auto row = s.QueryOne(
+        "SELECT sa.id, sa.location_id, sa.type, sa.dimensions, sa.status, sa.config_id, sa.config_name, "
+        "sa.floor_type, sa.editable, sa.saved_by_tenant, l.ordered_at, l.is_reference "
+        "FROM sub_areas sa JOIN locations l ON l.id = sa.location_id WHERE sa.id = ?",
+        {id});
+    if (!row) return std::nullopt;
+    SubAreaRow r;
+    r.id = row->Text(0);
+    r.locationId = row->Text(1);
+    r.type = row->Text(2);
+    r.dimensions = row->Text(3);
+    r.status = row->Text(4);
+    r.configId = row->Text(5);
+    r.configName = row->Text(6);
+    r.floorType = row->Text(7);
+    r.editable = row->Int(8) != 0;
+    r.savedByTenant = row->Int(9) != 0;
+    r.locationOrdered = !row->IsNull(10);
+    r.reference = row->Int(11) != 0;
+    // Another dwelling's sub-area looks exactly like one that does not exist.
+    if (!caller.planner && r.locationId != caller.locationId) return std::nullopt;
+    return r;
+}
+
+std::optional<SubAreaRow> FindSubAreaFor(ServerState& state, const Caller& caller, std::string_view id,
+                                         httplib::Response& res) {
+    StoreSession s(state.store, false);
+    auto r = FindSubArea(s, caller, id);
+    if (!r) SendError(res, 404, "Deze ruimte bestaat niet.");
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server
+// ---------------------------------------------------------------------------------------------
+
+struct DevServer::Impl {
+    ServerState state;
+    std::unique_ptr<httplib::Server> http;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex countsMutex;
+    std::map<std::string, uint64_t, std::less<>> counts;
+};
+
+DevServer::DevServer() : impl_(std::make_unique<Impl>()) {}
+
+DevServer::~DevServer() { Stop(); }
+
+namespace {
+
+bool OpenAndSeed(ServerState& state, std::string* error) {
+    if (!Security::Init()) {
+        *error = "libsodium cannot start";
+        return false;
+    }
+    bool created = false;
+    if (!state.store.Open(state.options.dbPath, &created, error)) return false;
+    if (created) {
+        Platform::Log::Info("[devserver] seeding a new demo project into " + state.options.dbPath);
+        if (!SeedStore(state, error)) {
+            state.store.Close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsScreenshotPath(const std::string& path) { return path.find("/send3DImages/") != std::string::npos; }
+
+}  // namespace
+
+bool DevServer::SeedOnly(const DevServerOptions& options, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    ServerState state;
+    state.options = options;
+    bool ok = OpenAndSeed(state, error);
+    state.store.Close();
+    return ok;
+}
+
+std::vector<std::string> DevServer::LoginLines(const DemoSeedSettings& seed) {
+    std::vector<std::string> lines;
+    int n = 1;
+    for (const auto& d : seed.dwellings) {
+        std::string line = "Bewoner " + std::to_string(n++) + ": postcode " + d.zipCode + ", huisnummer " +
+                           d.houseNumber;
+        if (!d.houseNumberAddition.empty()) line += ", toevoeging " + d.houseNumberAddition;
+        line += ", pincode " + d.pin;
+        lines.push_back(line);
+    }
+    lines.push_back("Werkvoorbereider: " + seed.plannerEmail + ", wachtwoord " + seed.plannerPassword);
+    return lines;
+}
+
+bool DevServer::Start(const DevServerOptions& options, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    if (IsRunning()) {
+        *error = "already running";
+        return false;
+    }
+    impl_ = std::make_unique<Impl>();
+    Impl& impl = *impl_;
+    impl.state.options = options;
+    impl.state.throttle = LoginThrottle(options.maxFailedLogins, options.failureWindowSeconds, options.lockSeconds);
+    if (!OpenAndSeed(impl.state, error)) return false;
+    if (!Security::HashSecret(Security::NewToken(), options.pwhashOpsLimit, options.pwhashMemLimit,
+                              &impl.state.dummyHash)) {
+        *error = "cannot hash";
+        return false;
+    }
+
+    if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
+        auto tls = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+        if (!tls->is_valid()) {
+            *error = "cannot use the TLS certificate " + options.tlsCert + " with key " + options.tlsKey;
+            impl.state.store.Close();
+            return false;
+        }
+        impl.http = std::move(tls);
+    } else {
+        impl.http = std::make_unique<httplib::Server>();
+    }
+    httplib::Server& http = *impl.http;
+    const int threads = options.workerThreads > 0 ? options.workerThreads : 8;
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // Without TCP_NODELAY each keep-alive answer waits ~40 ms for the peer's delayed ACK.
+    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(1000);
+    http.set_keep_alive_timeout(5);
+    http.set_read_timeout(10);
+    http.set_write_timeout(30);
+    // cpp-httplib reads bodies of any length unless told otherwise; the screenshot upload is the
+    // largest body accepted (plus room for its multipart framing), JSON bodies are held to less.
+    http.set_payload_max_length(options.maxScreenshotBytes + 64 * 1024);
+
+    http.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> guard(impl.countsMutex);
+            ++impl.counts[req.path];
+        }
+        const size_t limit = IsScreenshotPath(req.path) ? impl.state.options.maxScreenshotBytes + 64 * 1024
+                                                        : impl.state.options.maxJsonBodyBytes;
+        if (req.has_header("Content-Length")) {
+            const std::string text = req.get_header_value("Content-Length");
+            char* end = nullptr;
+            unsigned long long length = std::strtoull(text.c_str(), &end, 10);
+            if (end == text.c_str() || length > limit) {
+                SendError(res, 413, "Het verzoek is te groot.");
+                res.set_header("Connection", "close");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        switch (res.status) {
+            case 404: SendError(res, 404, "Niet gevonden."); break;
+            case 413: SendError(res, 413, "Het verzoek is te groot."); break;
+            case 400: SendError(res, 400, "Ongeldig verzoek."); break;
+            default: SendError(res, res.status, "Er ging iets mis op de server."); break;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        Platform::Log::Error("[devserver] " + req.method + " " + req.path + " failed: " + what);
+        SendError(res, 500, "Er ging iets mis op de server.");
+    });
+    http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        Platform::Log::Debug("[devserver] " + req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+
+    AddAuthRoutes(impl.state, http);
+    AddLocationRoutes(impl.state, http);
+    AddConfigurationRoutes(impl.state, http);
+    AddQuestionRoutes(impl.state, http);
+    AddCatalogueRoutes(impl.state, http);
+
+    if (options.port == 0) {
+        impl.port = http.bind_to_any_port(options.host);
+        if (impl.port <= 0) {
+            *error = "cannot bind to " + options.host;
+            impl.state.store.Close();
+            return false;
+        }
+    } else {
+        if (!http.bind_to_port(options.host, options.port)) {
+            *error = "cannot bind to " + options.host + ":" + std::to_string(options.port);
+            impl.state.store.Close();
+            return false;
+        }
+        impl.port = options.port;
+    }
+    impl.thread = std::thread([&http] { http.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!http.is_running()) {
+        *error = "the server did not start listening";
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+int DevServer::Port() const { return impl_ ? impl_->port : 0; }
+
+bool DevServer::IsRunning() const { return impl_ && impl_->http && impl_->thread.joinable(); }
+
+void DevServer::Stop() {
+    if (!impl_ || !impl_->http) return;
+    // stop() closes the listening socket; the pool then finishes the requests it holds and joins.
+    impl_->http->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->http.reset();
+    impl_->state.store.Close();
+}
+
+uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
+    if (!impl_) return 0;
+    std::lock_guard<std::mutex> guard(impl_->countsMutex);
+    uint64_t total = 0;
+    for (const auto& [path, n] : impl_->counts) {
+        if (path.compare(0, pathPrefix.size(), pathPrefix) == 0) total += n;
+    }
+    return total;
+}
+
+}  // namespace Devserver

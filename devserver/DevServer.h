@@ -1,0 +1,107 @@
+#pragma once
+// The demo backend: a local HTTP(S) server that speaks the app's REST interface, keeps its data in
+// one SQLite file and seeds that file with a demo housing project the first time it is opened.
+//
+// Usage (tests start it in-process on an ephemeral loopback port):
+//   DevServer server;
+//   DevServerOptions options;
+//   options.dbPath = dir + "/devserver.sqlite";
+//   options.port = 0;
+//   std::string error;
+//   if (!server.Start(options, &error)) ...;
+//   ... HTTP requests to "http://127.0.0.1:" + server.Port() ...
+//   server.Stop();
+//
+// Ownership and threads: the server owns its database connection and a pool of worker threads;
+// Start() returns once the socket listens, requests are served on the pool, Stop() waits for
+// requests in flight, closes the database and may be followed by another Start(). Every write is
+// committed before its answer is sent, so a stop (or a crash) loses no answered request.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Devserver {
+
+// One demo dwelling's login. The PIN is hashed at seed time; it is kept here only as a seed setting.
+struct DemoDwellingLogin {
+    std::string zipCode;
+    std::string houseNumber;
+    std::string houseNumberAddition;
+    std::string pin;
+};
+
+struct DemoSeedSettings {
+    std::vector<DemoDwellingLogin> dwellings{
+        {"1011AB", "12", "", "2468"},
+        {"1011AB", "14", "A", "1357"},
+        {"1011AB", "16", "", "8642"},  // the dwelling whose choices were already ordered
+    };
+    std::string plannerEmail = "planner@demo.tralvo.nl";
+    std::string plannerPassword = "demo-planner";
+};
+
+struct DevServerOptions {
+    std::string dbPath;
+    std::string host = "127.0.0.1";
+    int port = 47800;  // 0 picks a free port; Port() tells which
+    std::string tlsCert, tlsKey;  // both set: HTTPS
+    DemoSeedSettings seed;
+
+    // Session tokens live this long and are extended by "/refreshSession".
+    int64_t tokenLifetimeSeconds = 24 * 3600;
+    // Wrong PINs or passwords: this many within the window lock the dwelling (or client) for lockSeconds.
+    int maxFailedLogins = 5;
+    int64_t failureWindowSeconds = 15 * 60;
+    int64_t lockSeconds = 15 * 60;
+
+    size_t maxJsonBodyBytes = 1024 * 1024;
+    size_t maxScreenshotBytes = 16 * 1024 * 1024;
+    int maxJsonDepth = 64;
+
+    // argon2id cost of the stored hashes (libsodium's "interactive" level by default). Tests and the
+    // load benchmark may lower it; the hash string records its own cost, so either verifies later.
+    unsigned long long pwhashOpsLimit = 2;
+    size_t pwhashMemLimit = 64u * 1024 * 1024;
+
+    int workerThreads = 64;  // each keep-alive connection holds one worker while it is open
+
+    std::string minimumSupportedVersion = "0.1.0";
+    std::string latestVersion = "0.1.0";
+
+    // Seconds since the epoch; tests replace it to step over lock and token expiry times.
+    std::function<int64_t()> clock;
+};
+
+class DevServer {
+public:
+    DevServer();
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Opens (creating and seeding when new) the database, binds and starts serving. False with a
+    // reason in *error when the database, the certificate or the port cannot be used.
+    bool Start(const DevServerOptions& options, std::string* error);
+    int Port() const;
+    bool IsRunning() const;
+    void Stop();
+
+    // Requests received whose path starts with the prefix (query excluded), since Start().
+    uint64_t RequestCount(std::string_view pathPrefix) const;
+
+    // Creates and seeds the database at options.dbPath when it is new; does not serve.
+    static bool SeedOnly(const DevServerOptions& options, std::string* error);
+
+    // Human-readable lines with the demo logins of the seed settings.
+    static std::vector<std::string> LoginLines(const DemoSeedSettings& seed);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Devserver

@@ -1,0 +1,90 @@
+#pragma once
+// Shared between the demo backend's route files: the server state, the caller of a request and
+// the helpers that every route uses to read bodies and write answers. Not part of the library's
+// public face (DevServer.h is).
+#include <httplib.h>
+
+#include <atomic>
+#include <boost/json.hpp>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DevServer.h"
+#include "Security.h"
+#include "Store.h"
+
+namespace Devserver {
+
+struct ServerState {
+    DevServerOptions options;
+    Store store;
+    LoginThrottle throttle{5, 900, 900};
+    std::string dummyHash;  // verified against when a login names no account, so timing tells nothing
+
+    int64_t Now() const;
+};
+
+// Who sent the request, from the session token in the "authorization" header.
+struct Caller {
+    std::string userId;
+    bool planner = false;
+    std::string locationId;  // residents only: their dwelling
+};
+
+// Writes {"error": {"message": ...}} with the status.
+void SendError(httplib::Response& res, int status, std::string_view message);
+void SendJson(httplib::Response& res, const boost::json::value& body, int status = 200);
+// Compact JSON text with numbers in plain decimal form (0.45, not Boost's 4.5E-1).
+std::string Serialize(const boost::json::value& v);
+
+// Checks the session token; answers 401 and returns nothing when it is missing, unknown or expired.
+std::optional<Caller> Authenticate(ServerState& state, const httplib::Request& req, httplib::Response& res);
+// Planner-only routes: 403 for residents.
+bool RequirePlanner(const Caller& caller, httplib::Response& res);
+
+// Parses a JSON request body within the size and depth limits; answers 413 or 400 and returns
+// false when the body is too big, not JSON or not of the expected kind.
+enum class JsonKind { Any, Object, Array };
+bool ReadJsonBody(ServerState& state, const httplib::Request& req, httplib::Response& res, JsonKind kind,
+                  boost::json::value* out);
+
+// Parses stored JSON (our own data); an empty value when it is not valid.
+boost::json::value ParseStored(std::string_view text);
+
+// 3-vector form {"X", "Y", "Z"} with each component rounded to 4 decimals; integral values are
+// written as integers so the text stays readable.
+boost::json::value Number(double v);
+boost::json::object Vec3(double x, double y, double z);
+boost::json::object Dims(double w, double h, double d);
+
+// Sub-area and location access with the object-level rule: a resident reaches only the sub-areas
+// of their own dwelling; planners reach every sub-area. Nothing (and a 404 answered) otherwise.
+struct SubAreaRow {
+    std::string id, locationId, type, dimensions, status, configId, configName, floorType;
+    bool editable = false, savedByTenant = false, locationOrdered = false, reference = false;
+};
+std::optional<SubAreaRow> FindSubArea(StoreSession& s, const Caller& caller, std::string_view id);
+std::optional<SubAreaRow> FindSubAreaFor(ServerState& state, const Caller& caller, std::string_view id,
+                                         httplib::Response& res);
+
+// Route families, one file each.
+void AddAuthRoutes(ServerState& state, httplib::Server& server);
+void AddLocationRoutes(ServerState& state, httplib::Server& server);
+void AddConfigurationRoutes(ServerState& state, httplib::Server& server);
+void AddQuestionRoutes(ServerState& state, httplib::Server& server);
+void AddCatalogueRoutes(ServerState& state, httplib::Server& server);
+
+// Response forms shared by routes: a sub-area object (location form) and a configuration.
+boost::json::object SubAreaJson(const SubAreaRow& row);
+boost::json::array QuestionsJson(StoreSession& s, const Caller& caller, const SubAreaRow& subArea);
+boost::json::object ConfigurationJson(StoreSession& s, const Caller& caller, const SubAreaRow& subArea);
+
+// Seeding (Seed.cpp, SeedCatalogue.cpp): fills a new store in one transaction.
+bool SeedStore(ServerState& state, std::string* error);
+bool SeedCatalogue(StoreSession& s, std::string* error);
+
+}  // namespace Devserver

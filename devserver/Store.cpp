@@ -1,0 +1,228 @@
+#include "Store.h"
+
+#include <sqlite3.h>
+
+#include "platform/Log.h"
+
+namespace Devserver {
+
+namespace {
+
+// Configurations keep every saved version; screenshots one per sub-area and side; answers one row
+// per resident and question. Secrets (PIN, password, token) are stored only as hashes.
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS locations(
+  id TEXT PRIMARY KEY, sort INTEGER NOT NULL, is_reference INTEGER NOT NULL, type TEXT NOT NULL,
+  street TEXT NOT NULL, house_number TEXT NOT NULL, addition TEXT NOT NULL, zip_code TEXT NOT NULL,
+  city TEXT NOT NULL, country TEXT NOT NULL, tenant_end_date TEXT NOT NULL, ordered_at INTEGER);
+CREATE TABLE IF NOT EXISTS sub_areas(
+  id TEXT PRIMARY KEY, location_id TEXT NOT NULL REFERENCES locations(id), sort INTEGER NOT NULL,
+  type TEXT NOT NULL, dimensions TEXT NOT NULL, editable INTEGER NOT NULL, status TEXT NOT NULL,
+  saved_by_tenant INTEGER NOT NULL, config_id TEXT NOT NULL, config_name TEXT NOT NULL,
+  floor_type TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS config_versions(
+  sub_area_id TEXT NOT NULL REFERENCES sub_areas(id), version INTEGER NOT NULL,
+  selected_design_id TEXT NOT NULL, designs TEXT NOT NULL, saved_by TEXT NOT NULL,
+  saved_at INTEGER NOT NULL, PRIMARY KEY(sub_area_id, version));
+CREATE TABLE IF NOT EXISTS users(
+  id TEXT PRIMARY KEY, kind TEXT NOT NULL, email TEXT UNIQUE, location_id TEXT REFERENCES locations(id),
+  secret_hash TEXT NOT NULL, terms_accepted INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions(
+  token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id),
+  created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS login_failures(key TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_failures_key ON login_failures(key, at);
+CREATE TABLE IF NOT EXISTS login_locks(key TEXT PRIMARY KEY, until INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS questions(
+  id TEXT PRIMARY KEY, sub_area_id TEXT NOT NULL REFERENCES sub_areas(id), sort INTEGER NOT NULL,
+  question TEXT NOT NULL, answers TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS answers(
+  user_id TEXT NOT NULL, question_id TEXT NOT NULL, checked TEXT NOT NULL, updated_at INTEGER NOT NULL,
+  PRIMARY KEY(user_id, question_id));
+CREATE TABLE IF NOT EXISTS products(
+  id TEXT PRIMARY KEY, sort INTEGER NOT NULL, published INTEGER NOT NULL, data TEXT NOT NULL,
+  model TEXT NOT NULL, texture BLOB NOT NULL, specular BLOB NOT NULL, gloss BLOB NOT NULL,
+  picture BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS product_edits(
+  product_id TEXT NOT NULL, at INTEGER NOT NULL, user_id TEXT NOT NULL, body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS variation_images(
+  group_id TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL, bytes BLOB NOT NULL,
+  PRIMARY KEY(group_id, name, kind));
+CREATE TABLE IF NOT EXISTS download_pictures(name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS screenshots(
+  sub_area_id TEXT NOT NULL, side TEXT NOT NULL, bytes BLOB NOT NULL, updated_at INTEGER NOT NULL,
+  PRIMARY KEY(sub_area_id, side));
+)SQL";
+
+const std::string kEmpty;
+
+}  // namespace
+
+const std::string& SqlRow::Text(size_t i) const {
+    const auto& c = columns.at(i);
+    return c ? *c : kEmpty;
+}
+
+Store::~Store() { Close(); }
+
+bool Store::ExecScript(const char* sql, std::string* error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error) *error = message ? message : "sqlite error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool Store::Open(const std::string& path, bool* created, std::string* error) {
+    Close();
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        if (error) *error = "cannot open database " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    // WAL keeps readers of other processes (sqlite3 shell, a second server) off the writer's back;
+    // synchronous=FULL makes each committed answer durable before it is sent.
+    if (!ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", error)) {
+        Close();
+        return false;
+    }
+    if (!ExecScript("SELECT count(*) FROM sqlite_master;", error) || !ExecScript(kSchema, error)) {
+        Close();
+        return false;
+    }
+    // A file whose seeding never finished counts as new: the seed runs in one transaction and
+    // writes the "seeded" mark last.
+    bool isNew = true;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE key='seeded'", -1, &st, nullptr);
+        isNew = !(st && sqlite3_step(st) == SQLITE_ROW);
+        sqlite3_finalize(st);
+    }
+    if (created) *created = isNew;
+    return true;
+}
+
+void Store::Close() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    statements_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+sqlite3_stmt* Store::Prepare(std::string_view sql, std::string* error) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+        *error = sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    statements_.emplace(std::string(sql), st);
+    return st;
+}
+
+StoreSession::StoreSession(Store& store, bool write) : store_(store), lock_(store.mutex_), write_(write) {
+    if (!store_.db_) {
+        ok_ = false;
+        error_ = "database closed";
+        return;
+    }
+    if (write_ && !store_.ExecScript("BEGIN IMMEDIATE", &error_)) ok_ = false;
+}
+
+StoreSession::~StoreSession() {
+    if (write_ && !committed_ && store_.db_) {
+        std::string ignored;
+        store_.ExecScript("ROLLBACK", &ignored);
+    }
+}
+
+bool StoreSession::Commit() {
+    if (!write_ || committed_) return ok_;
+    if (!ok_) return false;
+    if (!store_.ExecScript("COMMIT", &error_)) {
+        ok_ = false;
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+std::vector<SqlRow> StoreSession::Query(std::string_view sql, std::initializer_list<SqlParam> params) {
+    std::vector<SqlRow> rows;
+    if (!ok_) return rows;
+    sqlite3_stmt* st = store_.Prepare(sql, &error_);
+    if (!st) {
+        ok_ = false;
+        Platform::Log::Error("[devserver.Store] prepare failed: " + error_);
+        return rows;
+    }
+    int index = 1;
+    for (const SqlParam& p : params) {
+        if (std::holds_alternative<std::nullptr_t>(p)) {
+            sqlite3_bind_null(st, index);
+        } else if (auto* i = std::get_if<int64_t>(&p)) {
+            sqlite3_bind_int64(st, index, *i);
+        } else if (auto* s = std::get_if<std::string_view>(&p)) {
+            sqlite3_bind_text64(st, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (auto* b = std::get_if<Blob>(&p)) {
+            sqlite3_bind_blob64(st, index, b->bytes.data(), b->bytes.size(), SQLITE_TRANSIENT);
+        }
+        ++index;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SqlRow row;
+        int n = sqlite3_column_count(st);
+        row.columns.reserve(n);
+        row.integers.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            int type = sqlite3_column_type(st, c);
+            if (type == SQLITE_NULL) {
+                row.columns.emplace_back(std::nullopt);
+                row.integers.push_back(0);
+                continue;
+            }
+            const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(st, c)
+                                                   : static_cast<const void*>(sqlite3_column_text(st, c));
+            int size = sqlite3_column_bytes(st, c);
+            row.columns.emplace_back(std::string(static_cast<const char*>(data), data ? size : 0));
+            row.integers.push_back(type == SQLITE_INTEGER ? sqlite3_column_int64(st, c) : 0);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        ok_ = false;
+        error_ = sqlite3_errmsg(store_.db_);
+        Platform::Log::Error("[devserver.Store] statement failed: " + error_);
+    }
+    sqlite3_reset(st);
+    return rows;
+}
+
+std::optional<SqlRow> StoreSession::QueryOne(std::string_view sql, std::initializer_list<SqlParam> params) {
+    auto rows = Query(sql, params);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+int StoreSession::Execute(std::string_view sql, std::initializer_list<SqlParam> params) {
+    Query(sql, params);
+    return ok_ ? sqlite3_changes(store_.db_) : 0;
+}
+
+}  // namespace Devserver
