@@ -216,6 +216,7 @@ void FlowController::ActivateState(FlowState* state) {
     }
     for (const auto& rule : state->Rules()) rule->OnActivate();
     SetCurrent(state);
+    Platform::Log::Info("FlowController: activated state '" + state->DisplayName() + "'");
     CheckRules();
 }
 
@@ -287,11 +288,16 @@ void FlowController::Update() {
     }
 }
 
-void FlowController::OnDisable() { currentState_ = nullptr; }
+void FlowController::OnDisable() {
+    stateAtDisable_ = currentState_;
+    currentState_ = nullptr;
+}
 
 void FlowController::OnDestroy() {
-    if (currentState_)
-        for (const auto& rule : currentState_->Rules()) rule->OnDeactivate();
+    // Destruction disables first; the state current until then is the one to disarm.
+    FlowState* state = currentState_ ? currentState_ : stateAtDisable_;
+    if (state)
+        for (const auto& rule : state->Rules()) rule->OnDeactivate();
     GlobalEvents::GlobalEventsManager::Raise(GlobalEvents::AppStoppedEvent{});
 }
 

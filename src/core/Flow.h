@@ -170,6 +170,7 @@ private:
     std::string Prefix() const;
 
     FlowState* currentState_ = nullptr;
+    FlowState* stateAtDisable_ = nullptr;
     std::vector<Live> gos;
     bool failed_ = false;
     std::string failureMessage_;

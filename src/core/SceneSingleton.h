@@ -10,7 +10,8 @@ template <class T>
 class SceneSingleton : public Platform::Component {
 public:
     static T* Instance() {
-        if (T* cached = cache_.Get(); cached && !cached->IsDestroyed()) return cached;
+        if (T* cached = cache_.Get(); cached && !cached->IsDestroyed() && !cached->Object().IsDestroyed())
+            return cached;
         cache_.Reset();
         Platform::Engine* engine = Platform::Engine::Current();
         if (!engine) return nullptr;

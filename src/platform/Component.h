@@ -4,7 +4,8 @@
 //   Awake        once, when the component exists and its object is first active
 //                in the scene (other components of the object may not exist yet)
 //   OnEnable     each time it becomes enabled and active in the scene
-//   Start        once, before its first Update (all siblings exist by then)
+//   Start        once, before its first Update (all siblings exist by then); an
+//                object created during Update starts before that frame ends
 //   FixedUpdate  every fixed step of 0.02 s of frame time, before Update
 //   Update       once per frame while enabled and active
 //   LateUpdate   once per frame after every Update

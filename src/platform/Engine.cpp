@@ -249,18 +249,24 @@ void Engine::RunFrame() {
 
     RunWaits(false);
 
-    ForEachLiveComponent(objects_, [](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.Start();
-        }
-    });
+    auto startPending = [this] {
+        ForEachLiveComponent(objects_, [](Component& c) {
+            if (!c.started_) {
+                c.started_ = true;
+                c.Start();
+            }
+        });
+    };
+    startPending();
     ForEachLiveComponent(objects_, [](Component& c) {
         if (c.HasStarted()) c.Update();
     });
     ForEachLiveComponent(objects_, [](Component& c) {
         if (c.HasStarted()) c.LateUpdate();
     });
+    // Objects created during this frame start before its end-of-frame work, so
+    // what they register in Start is in place when the end-of-frame waits run.
+    startPending();
 
     RunHooks(Phase::Tweens);
     RunHooks(Phase::UILayout);

@@ -5,7 +5,8 @@
 //   1. Input hooks
 //   2. Fixed steps of 0.02 s of frame time (FixedUpdate, then Physics hooks)
 //   3. Waits whose time has come, in the order they are due
-//   4. Start of components that have not started, then Update, then LateUpdate
+//   4. Start of components that have not started, then Update, then LateUpdate,
+//      then Start of components created meanwhile
 //   5. Tween hooks, UI layout hooks, render hooks
 //   6. End-of-frame waits (those queued during this step wait for the next frame)
 //   7. HTTP completion hooks

@@ -1,0 +1,82 @@
+#include "app/App.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the built app with stderr folded into the captured output.
+RunResult RunApp(const std::string& args) {
+    std::string cmd = std::string(TRALVO_BINARY_DIR) + "/src/app/tralvo " + args + " 2>&1";
+    RunResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string TempDataDir() { return "/tmp/tralvo_app_test_" + std::to_string(::getpid()); }
+}  // namespace
+
+TEST(CommandLine, ParsesRunOptionsAndRejectsUnknownOnes) {
+    Velto::AppOptions o;
+    std::string out;
+    EXPECT_EQ(Velto::ParseCommandLine({"--headless", "--frames", "10", "--log-level", "warning"}, o, out),
+              Velto::CommandLineResult::Run);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 10);
+    EXPECT_EQ(o.logLevel, "warning");
+    EXPECT_EQ(Velto::ParseCommandLine({"--frames", "ten"}, o, out), Velto::CommandLineResult::ExitFailure);
+    EXPECT_NE(out.find("takes a number"), std::string::npos);
+    EXPECT_EQ(Velto::ParseCommandLine({"--seconds"}, o, out), Velto::CommandLineResult::ExitFailure);
+    EXPECT_EQ(Velto::ParseCommandLine({"--log-level", "loud"}, o, out), Velto::CommandLineResult::ExitFailure);
+    EXPECT_EQ(Velto::ParseCommandLine({"--bogus"}, o, out), Velto::CommandLineResult::ExitFailure);
+    EXPECT_EQ(Velto::ParseCommandLine({"--version"}, o, out), Velto::CommandLineResult::ExitSuccess);
+    EXPECT_EQ(out, "1.0.0\n");
+}
+
+TEST(HeadlessRun, EntersTheInitialStateAndMovesToLogin) {
+    RunResult r = RunApp("--headless --frames 10 --data-dir " + TempDataDir());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("activated state 'Start'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("activated state 'Login'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Ran 10 frames"), std::string::npos) << r.output;
+}
+
+TEST(HeadlessRun, BrokenRuleTargetStopsTheStartWithTheFlowText) {
+    RunResult r = RunApp("--headless --frames 10 --data-dir " + TempDataDir() + " --assets " +
+                         std::string(TRALVO_FIXTURES_DIR) + "/app/broken_target");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("flow/FlowLibrary.json"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot activate invalid state!"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Ran "), std::string::npos) << "no frame may run";
+}
+
+TEST(HeadlessRun, MissingFlowLibraryStopsTheStart) {
+    RunResult r = RunApp("--headless --frames 1 --data-dir " + TempDataDir() + " --assets /nonexistent");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("flow library not found"), std::string::npos) << r.output;
+}
+
+TEST(HeadlessRun, HelpAndVersionExitCleanly) {
+    RunResult help = RunApp("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--headless"), std::string::npos);
+    RunResult version = RunApp("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "1.0.0\n");
+    RunResult bad = RunApp("--frobnicate");
+    EXPECT_EQ(bad.exitCode, 2);
+}

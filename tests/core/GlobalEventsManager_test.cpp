@@ -1,0 +1,222 @@
+#include "core/GlobalEventsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ChangeManager.h"
+#include "core/Events.h"
+#include "core/Reflect.h"
+#include "platform/Log.h"
+
+using namespace ArvoTools::GlobalEvents;
+
+namespace {
+// Test-only event classes, so tests never share listeners with each other.
+class PingEvent : public GlobalEvent {
+public:
+    int value = 0;
+};
+class PongEvent : public GlobalEvent {};
+class DerivedPingEvent : public PingEvent {};
+class TapInput : public ArvoTools::Input::InputEvent {};
+
+struct Registered {
+    Registered() {
+        RegisterApplicationEvents();
+        auto& r = Platform::ClassRegistry::Instance();
+        r.Register<PingEvent, void>("Tests.PingEvent", "ArvoTools.GlobalEvents.GlobalEvent");
+        r.Register<PongEvent, void>("Tests.PongEvent", "ArvoTools.GlobalEvents.GlobalEvent");
+        r.Register<DerivedPingEvent, void>("Tests.DerivedPingEvent", "Tests.PingEvent");
+        r.Register<TapInput, void>("Tests.TapInput", "ArvoTools.Input.InputEvent");
+    }
+};
+const Registered g_registered;
+
+struct Listener {
+    std::string name;
+    std::vector<std::string>* log;
+    void OnPing(PingEvent&) { log->push_back(name); }
+    void OnPong(PongEvent&) { log->push_back(name + ".pong"); }
+    void OnBase(GlobalEvent&) { log->push_back(name + ".base"); }
+};
+}  // namespace
+
+TEST(GlobalEventsManager, DispatchIsByExactClass) {
+    std::vector<std::string> log;
+    Listener base{"L", &log};
+    GlobalEventsManager::AddListener<GlobalEvent>(&base, &Listener::OnBase);
+    Listener a{"A", &log};
+    GlobalEventsManager::AddListener<PingEvent>(&a, &Listener::OnPing);
+    GlobalEventsManager::Raise(Velto::LogOutEvent{});
+    DerivedPingEvent derived;
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(derived);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(capture.Contains("Cannot raise event of type Tests.DerivedPingEvent: no delegates registered!"));
+    GlobalEventsManager::RemoveListener<GlobalEvent>(&base, &Listener::OnBase);
+    GlobalEventsManager::RemoveListener<PingEvent>(&a, &Listener::OnPing);
+}
+
+TEST(GlobalEventsManager, OrderFollowsRegistrationAfterRemoveAndReAdd) {
+    std::vector<std::string> log;
+    Listener a{"A", &log}, b{"B", &log};
+    GlobalEventsManager::AddListener<PingEvent>(&a, &Listener::OnPing);
+    GlobalEventsManager::AddListener<PingEvent>(&b, &Listener::OnPing);
+    GlobalEventsManager::Raise(PingEvent{});
+    GlobalEventsManager::RemoveListener<PingEvent>(&a, &Listener::OnPing);
+    GlobalEventsManager::AddListener<PingEvent>(&a, &Listener::OnPing);
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "B", "A"}));
+    GlobalEventsManager::RemoveListener<PingEvent>(&a, &Listener::OnPing);
+    GlobalEventsManager::RemoveListener<PingEvent>(&b, &Listener::OnPing);
+}
+
+TEST(GlobalEventsManager, RaiseUsesTheChainAsItWasWhenItBegan) {
+    std::vector<std::string> log;
+    struct Self {
+        std::vector<std::string>* log;
+        Listener* later;
+        void OnPing(PingEvent&) {
+            log->push_back("self");
+            GlobalEventsManager::RemoveListener<PingEvent>(this, &Self::OnPing);
+            GlobalEventsManager::RemoveListener<PingEvent>(later, &Listener::OnPing);
+            GlobalEventsManager::AddListener<PongEvent>(later, &Listener::OnPong);
+            GlobalEventsManager::Raise(PongEvent{});  // delivered completely, right now
+            log->push_back("self.after");
+        }
+    };
+    Listener later{"later", &log};
+    Self self{&log, &later};
+    GlobalEventsManager::AddListener<PingEvent>(&self, &Self::OnPing);
+    GlobalEventsManager::AddListener<PingEvent>(&later, &Listener::OnPing);
+    GlobalEventsManager::Raise(PingEvent{});
+    // The removed "later" still runs in this raise; the nested raise finished before "self" went on.
+    EXPECT_EQ(log, (std::vector<std::string>{"self", "later.pong", "self.after", "later"}));
+    log.clear();
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(capture.Contains("Cannot raise event of type Tests.PingEvent: no delegates registered!"));
+    GlobalEventsManager::RemoveListener<PongEvent>(&later, &Listener::OnPong);
+}
+
+TEST(GlobalEventsManager, ListenerAddedDuringARaiseWaitsForTheNextOne) {
+    std::vector<std::string> log;
+    Listener added{"added", &log};
+    struct Adder {
+        Listener* added;
+        std::vector<std::string>* log;
+        void OnPing(PingEvent&) {
+            log->push_back("adder");
+            GlobalEventsManager::AddListener<PingEvent>(added, &Listener::OnPing);
+        }
+    } adder{&added, &log};
+    GlobalEventsManager::AddListener<PingEvent>(&adder, &Adder::OnPing);
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"adder"}));
+    GlobalEventsManager::RemoveListener<PingEvent>(&adder, &Adder::OnPing);
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"adder", "added"}));
+    GlobalEventsManager::RemoveListener<PingEvent>(&added, &Listener::OnPing);
+}
+
+TEST(GlobalEventsManager, EqualCallbacksCountAsOneAndUnknownRemovalsAreHarmless) {
+    std::vector<std::string> log;
+    Listener a{"A", &log};
+    GlobalEventsManager::RemoveListener<PingEvent>(&a, &Listener::OnPing);  // never added
+    GlobalEventsManager::AddListener<PingEvent>(&a, &Listener::OnPing);
+    EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PingEvent)), 1u);
+    GlobalEventsManager::RemoveListener<PingEvent>(&a, &Listener::OnPing);
+    GlobalEventsManager::RemoveListener<PingEvent>(&a, &Listener::OnPing);
+    EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PingEvent)), 0u);
+}
+
+TEST(GlobalEventsManager, InputEventsWithoutListenersAreSilent) {
+    Platform::ScopedLogCapture capture;
+    TapInput tap;
+    GlobalEventsManager::Raise(tap);
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(GlobalEventsManager, ListenerErrorEndsTheRaiseAndReachesTheRaiser) {
+    std::vector<std::string> log;
+    auto thrower = GlobalEventsManager::AddListener<PingEvent>([](PingEvent&) { throw std::runtime_error("boom"); });
+    Listener after{"after", &log};
+    GlobalEventsManager::AddListener<PingEvent>(&after, &Listener::OnPing);
+    EXPECT_THROW(GlobalEventsManager::Raise(PingEvent{}), std::runtime_error);
+    EXPECT_TRUE(log.empty());
+    GlobalEventsManager::RemoveListener<PingEvent>(thrower);
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"after"}));
+    GlobalEventsManager::RemoveListener<PingEvent>(&after, &Listener::OnPing);
+}
+
+TEST(GlobalEventsManager, RaiseByClassNameCreatesTheEvent) {
+    int pings = 0;
+    auto key = GlobalEventsManager::AddListener<PingEvent>([&](PingEvent& e) { pings += 1 + e.value; });
+    GlobalEventsManager::Raise(std::string("Tests.PingEvent"));
+    EXPECT_EQ(pings, 1);
+    try {
+        GlobalEventsManager::Raise(std::string("Tests.NoSuchEvent"));
+        FAIL() << "expected an ArgumentException";
+    } catch (const ArgumentException& e) {
+        EXPECT_STREQ(e.what(), "Tests.NoSuchEvent is not a valid class type.");
+        EXPECT_EQ(e.ParamName, "classType");
+    }
+    GlobalEventsManager::RemoveListener<PingEvent>(key);
+}
+
+TEST(GlobalEventsManager, SubscriptionRemovesItselfWhenItGoes) {
+    int pongs = 0;
+    {
+        auto sub = Subscription::To<PongEvent>([&](PongEvent&) { ++pongs; });
+        GlobalEventsManager::Raise(PongEvent{});
+    }
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(PongEvent{});
+    EXPECT_EQ(pongs, 1);
+    EXPECT_TRUE(capture.Contains("no delegates registered"));
+}
+
+TEST(SerializedType, EmptyNameResolvesToTheBaseObjectClassThatNobodyHears) {
+    ArvoTools::SerializedType empty;
+    EXPECT_EQ(empty.FullName(), "Platform.Object");
+    ASSERT_NE(empty.Type(), nullptr);
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(empty.FullName());
+    EXPECT_TRUE(capture.Contains("Cannot raise event of type Platform.Object: no delegates registered!"));
+    ArvoTools::SerializedType logout("Velto.LogOutEvent");
+    EXPECT_EQ(logout.ClassName(), "LogOutEvent");
+    EXPECT_EQ(logout.ToString(), "Velto.LogOutEvent");
+}
+
+TEST(Reflect, ListsTheFamilyOfAClass) {
+    auto names = ArvoTools::Reflection::Reflect::GetAlltypeStringsOf("Tests.PingEvent", true);
+    EXPECT_EQ(names, (std::vector<std::string>{"PingEvent", "DerivedPingEvent"}));
+    auto all = ArvoTools::Reflection::Reflect::GetAlltypeStringsOf("ArvoTools.GlobalEvents.GlobalEvent", false);
+    EXPECT_NE(std::find(all.begin(), all.end(), "LogOutEvent"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "DerivedPingEvent"), all.end()) << "grandchildren count";
+    EXPECT_EQ(std::find(all.begin(), all.end(), "TapInput"), all.end());
+}
+
+TEST(ChangeManager, RaisesOnEveryChangeOfTheList) {
+    std::vector<std::pair<bool, int>> seen;
+    auto sub = Subscription::To<ArvoTools::UnsavedChangesEvent>(
+        [&](ArvoTools::UnsavedChangesEvent& e) { seen.emplace_back(e.HasUnsavedChanges, e.Count); });
+    auto& m = ArvoTools::ChangeManager::Instance();
+    m.ClearChanges();
+    int a = 0, b = 0;
+    EXPECT_TRUE(m.AddChange(&a));
+    EXPECT_FALSE(m.AddChange(&a));
+    EXPECT_TRUE(m.AddChange(&b));
+    EXPECT_TRUE(m.HasUnsavedChanged());
+    EXPECT_TRUE(m.RemoveChange(&a));
+    EXPECT_FALSE(m.RemoveChange(&a));
+    m.ClearChanges();
+    m.ClearChanges();
+    EXPECT_FALSE(m.HasUnsavedChanged());
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{
+                        {false, 0}, {true, 1}, {true, 2}, {true, 1}, {false, 0}, {false, 0}}));
+}
