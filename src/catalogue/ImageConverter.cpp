@@ -98,25 +98,44 @@ std::string DecodePng(std::span<const uint8_t> bytes, Texture& texture, PixelBuf
     return {};
 }
 
+// One decoder per thread, made again after a failure: TurboJPEG leaves a handle that failed
+// mid-stream in a state where the next image is misread ("two SOI markers").
 struct JpegDecoder {
-    tjhandle handle = tjInitDecompress();
-    ~JpegDecoder() {
+    tjhandle handle = nullptr;
+    ~JpegDecoder() { Reset(); }
+    void Reset() {
         if (handle != nullptr) {
             tjDestroy(handle);
+            handle = nullptr;
         }
     }
 };
 
+std::string DecodeJpegWith(tjhandle handle, std::span<const uint8_t> bytes, Texture& texture, PixelBuffer& pixels);
+
 std::string DecodeJpeg(std::span<const uint8_t> bytes, Texture& texture, PixelBuffer& pixels) {
     thread_local JpegDecoder decoder;
-    tjhandle handle = decoder.handle;
-    if (handle == nullptr) {
-        return "JPEG decoder could not start";
+    if (decoder.handle == nullptr) {
+        decoder.handle = tjInitDecompress();
+        if (decoder.handle == nullptr) {
+            return "JPEG decoder could not start";
+        }
     }
+    std::string error = DecodeJpegWith(decoder.handle, bytes, texture, pixels);
+    if (!error.empty()) {
+        decoder.Reset();
+    }
+    return error;
+}
+
+std::string DecodeJpegWith(tjhandle handle, std::span<const uint8_t> bytes, Texture& texture, PixelBuffer& pixels) {
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
                             &subsampling, &colorspace) != 0) {
         return std::string("JPEG header does not read: ") + tjGetErrorStr2(handle);
+    }
+    if (width <= 0 || height <= 0) {
+        return "JPEG header does not read: no image size";
     }
     if (!WithinLimit(width, height)) {
         return SizeError(width, height);
