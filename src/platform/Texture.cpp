@@ -23,6 +23,8 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, std::string name
     return std::make_shared<Texture>(width, height, std::move(name));
 }
 
+Texture::Texture() : revision_(NextRevision()) {}
+
 Texture::Texture(int width, int height, std::string name) : name_(std::move(name)) {
     Reinitialize(width, height);
 }

@@ -45,7 +45,7 @@ public:
     // A width x height texture of transparent black; negative sizes count as 0.
     static std::shared_ptr<Texture> Create(int width, int height, std::string name = {});
 
-    Texture() = default;
+    Texture();
     Texture(int width, int height, std::string name = {});
 
     const std::string& GetName() const { return name_; }
