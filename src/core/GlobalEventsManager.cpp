@@ -1,6 +1,7 @@
 #include "core/GlobalEventsManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/Reflect.h"
 #include "platform/Log.h"
@@ -13,18 +14,52 @@ struct Wrapper {
     GlobalEventsManager::Handler fn;
 };
 using Chain = std::vector<Wrapper>;
-using ChainPtr = std::shared_ptr<const Chain>;
+
+// Chains are immutable once published. A raise walks the chain that was current
+// when it began; a chain replaced meanwhile is retired, not freed, until the
+// outermost raise returns. This keeps raises free of reference counting.
+// type_index's own hash hashes the whole mangled name; the name's address is
+// unique per class in one program and costs nothing.
+struct TypeHash {
+    size_t operator()(std::type_index t) const noexcept { return std::hash<const void*>{}(t.name()); }
+};
+using ChainMap = std::unordered_map<std::type_index, std::unique_ptr<const Chain>, TypeHash>;
 
 struct Tables {
-    std::map<std::type_index, ChainPtr> delegates;
+    ChainMap delegates;
     std::map<CallbackKey, uint64_t> lookup;  // callback -> wrapper appended for it
+    std::vector<std::unique_ptr<const Chain>> retired;
+    int raiseDepth = 0;
     uint64_t nextId = 1;
+    // The chain found by the last raise: screens raise the same class many times in a row.
+    const char* lastName = nullptr;
+    const Chain* lastChain = nullptr;
+
+    void Publish(std::type_index type, Chain next) {
+        lastName = nullptr;
+        auto& slot = delegates[type];
+        if (slot && raiseDepth > 0) retired.push_back(std::move(slot));
+        slot = std::make_unique<const Chain>(std::move(next));
+    }
+    void Erase(ChainMap::iterator it) {
+        lastName = nullptr;
+        if (raiseDepth > 0) retired.push_back(std::move(it->second));
+        delegates.erase(it);
+    }
 };
 
 Tables& T() {
     static Tables t;
     return t;
 }
+
+struct RaiseScope {
+    Tables& t;
+    explicit RaiseScope(Tables& tables) : t(tables) { ++t.raiseDepth; }
+    ~RaiseScope() {
+        if (--t.raiseDepth == 0) t.retired.clear();
+    }
+};
 
 }  // namespace
 
@@ -44,13 +79,13 @@ void GlobalEventsManager::Add(std::type_index type, const CallbackKey& key, Hand
     auto it = t.delegates.find(type);
     Chain next;
     if (it == t.delegates.end()) {
-        next.push_back({0, [](Platform::Object&) {}});
+        next.push_back({0, nullptr});
     } else {
         next = *it->second;
     }
     uint64_t id = t.nextId++;
     next.push_back({id, std::move(fn)});
-    t.delegates[type] = std::make_shared<const Chain>(std::move(next));
+    t.Publish(type, std::move(next));
     t.lookup[key] = id;
 }
 
@@ -65,23 +100,32 @@ void GlobalEventsManager::Remove(std::type_index type, const CallbackKey& key) {
     if (last != next.rend()) next.erase(std::next(last).base());
     t.lookup.erase(keyIt);
     if (next.size() == 1) {
-        t.delegates.erase(chainIt);
+        t.Erase(chainIt);
     } else {
-        chainIt->second = std::make_shared<const Chain>(std::move(next));
+        t.Publish(type, std::move(next));
     }
 }
 
 void GlobalEventsManager::Raise(Platform::Object& e) {
     Tables& t = T();
-    auto it = t.delegates.find(typeid(e));
-    if (it == t.delegates.end()) {
+    const std::type_info& type = typeid(e);
+    const Chain* found = nullptr;
+    if (t.lastName == type.name()) {
+        found = t.lastChain;
+    } else if (auto it = t.delegates.find(type); it != t.delegates.end()) {
+        found = it->second.get();
+        t.lastName = type.name();
+        t.lastChain = found;
+    }
+    if (!found) {
         if (dynamic_cast<ArvoTools::Input::InputEvent*>(&e)) return;
         Platform::Log::Warning("Cannot raise event of type " + Platform::ClassRegistry::Instance().FullNameOf(e) +
                                ": no delegates registered!");
         return;
     }
-    ChainPtr chain = it->second;  // the chain as it was when the raise began
-    for (const Wrapper& w : *chain) w.fn(e);
+    RaiseScope scope(t);
+    const Chain& chain = *found;  // the chain as it was when the raise began
+    for (size_t i = 1; i < chain.size(); ++i) chain[i].fn(e);  // [0] is the placeholder
 }
 
 void GlobalEventsManager::Raise(const std::string& classFullName) {
