@@ -36,11 +36,20 @@ private:
     std::vector<int> prev_, next_;
     std::vector<char> blocker_;  // reflex or straight corner still in the ring
 
-    // Blocker corners bucketed by a uniform grid over the outline's box.
+    // Blocker corners bucketed by a uniform grid over the outline's box; a cell's live items
+    // are cellItems_[cellStart_[c] .. cellStart_[c] + cellCount_[c]). The live blockers are
+    // also listed in live_, so a large ear with few blockers left does not walk many cells.
     int gridSize_ = 1;
     float minX_ = 0, minY_ = 0, cellW_ = 1, cellH_ = 1;
-    std::vector<int> cellStart_, cellItems_;
+    std::vector<int> cellStart_, cellCount_, cellItems_, cellOf_, posInCell_;
+    std::vector<int> live_, posInLive_;
+    void RemoveBlocker(int v);
 
     // Edge grid of the simplicity check.
+    struct EdgeBox {
+        float loX, hiX, loY, hiY;
+        int x0, x1, y0, y1;  // cells covered
+    };
+    std::vector<EdgeBox> edgeBox_;
     std::vector<int> edgeCellStart_, edgeCellItems_, edgeCellFill_;
 };
