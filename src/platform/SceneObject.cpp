@@ -26,24 +26,28 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::PropagateActive(bool wasActive) {
     bool now = ActiveInHierarchy();
     if (now == wasActive) return;
-    // Snapshot: hooks may add components or children.
-    std::vector<Component*> comps;
-    for (auto& c : components_) comps.push_back(c.get());
-    for (Component* c : comps) {
-        if (c->destroyed_) continue;
-        if (now) {
-            c->RunAwake();
-            c->RunEnable();
-        } else {
-            c->RunDisable();
-        }
-    }
+    SyncComponents(now);
     std::vector<Transform*> children = transform_.Children();
     for (Transform* child : children) {
         SceneObject& o = child->Object();
         if (o.destroyed_ || !o.activeSelf_) continue;
         // The child's state followed ours: it was active exactly when we were.
         o.PropagateActive(wasActive);
+    }
+}
+
+void SceneObject::SyncComponents(bool active) {
+    // Snapshot: hooks may add components or children.
+    std::vector<Component*> comps;
+    for (auto& c : components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+        if (c->destroyed_) continue;
+        if (active) {
+            c->RunAwake();
+            c->RunEnable();
+        } else {
+            c->RunDisable();
+        }
     }
 }
 
@@ -70,17 +74,7 @@ void SceneObject::OnHierarchyChanged() {
     // Reparenting can change whether we are active in the scene; the previous
     // state is unknown here, so bring each component in line directly.
     bool now = ActiveInHierarchy();
-    std::vector<Component*> comps;
-    for (auto& c : components_) comps.push_back(c.get());
-    for (Component* c : comps) {
-        if (c->destroyed_) continue;
-        if (now) {
-            c->RunAwake();
-            c->RunEnable();
-        } else {
-            c->RunDisable();
-        }
-    }
+    SyncComponents(now);
     std::vector<Transform*> children = transform_.Children();
     for (Transform* child : children)
         if (!child->Object().destroyed_) child->Object().OnHierarchyChanged();

@@ -110,6 +110,8 @@ private:
     void OnHierarchyChanged();
     // Brings components' enable state in line with ActiveInHierarchy for this subtree.
     void PropagateActive(bool wasActive);
+    // Awakes and enables, or disables, every component to match `active`.
+    void SyncComponents(bool active);
 
     Engine& engine_;
     std::string name_;
