@@ -19,18 +19,6 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Next run of non-blank characters at or after p; empty at the end of the line.
-inline std::string_view NextToken(const char*& p, const char* end) {
-    while (p < end && IsBlank(*p)) {
-        ++p;
-    }
-    const char* start = p;
-    while (p < end && !IsBlank(*p)) {
-        ++p;
-    }
-    return std::string_view(start, static_cast<size_t>(p - start));
-}
-
 // A whole token as a float, point as decimal separator, sign and exponent allowed.
 inline bool ReadFloat(std::string_view token, float& out) {
     const char* first = token.data();
@@ -46,6 +34,57 @@ inline bool ReadFloat(std::string_view token, float& out) {
     }
     auto result = fast_float::from_chars(first, last, out);
     return result.ec == std::errc() && result.ptr == last;
+}
+
+constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The float token starting at p (p is not blank), advancing p past it. Plain decimals of up to
+// seven digits, as exporters write them, are read directly: mantissa and power of ten are both
+// exact floats, so one division rounds correctly, as fast_float would. Anything else goes to
+// fast_float.
+inline bool ReadFloatAt(const char*& p, const char* end, float& out, std::string_view& token) {
+    const char* start = p;
+    const char* q = p;
+    bool negative = false;
+    if (q < end && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    uint32_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+        ++digits;
+        ++q;
+    }
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+            ++digits;
+            ++decimals;
+            ++q;
+        }
+    }
+    if (digits > 0 && digits <= 7 && (q == end || IsBlank(*q))) {
+        const float value = static_cast<float>(mantissa) / kPow10[decimals];
+        out = negative ? -value : value;
+        p = q;
+        token = std::string_view(start, static_cast<size_t>(q - start));
+        return true;
+    }
+    while (q < end && !IsBlank(*q)) {
+        ++q;
+    }
+    p = q;
+    token = std::string_view(start, static_cast<size_t>(q - start));
+    return ReadFloat(token, out);
+}
+
+inline void SkipBlanks(const char*& p, const char* end) {
+    while (p < end && IsBlank(*p)) {
+        ++p;
+    }
 }
 
 struct LineError {
@@ -117,11 +156,12 @@ struct Reader {
         float v[3] = {0, 0, 0};
         int count = 0;
         for (; count < 3; ++count) {
-            std::string_view token = NextToken(p, end);
-            if (token.empty()) {
+            SkipBlanks(p, end);
+            if (p == end) {
                 break;
             }
-            if (!ReadFloat(token, v[count])) {
+            std::string_view token;
+            if (!ReadFloatAt(p, end, v[count], token)) {
                 return Fail(lineNumber, std::string("\"") + kind + "\" number \"" + std::string(token.substr(0, 40)) +
                                             "\" does not read");
             }
@@ -142,12 +182,15 @@ struct Reader {
         }
         uint64_t value = 0;
         const char* start = p;
-        while (p < end && *p >= '0' && *p <= '9') {
+        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
             value = value * 10 + static_cast<uint64_t>(*p - '0');
-            if (value > 0x7fffffffu) {
-                return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" has an index too large");
-            }
             ++p;
+            if (p - start > 10) {
+                break;
+            }
+        }
+        if (value > 0x7fffffffu) {
+            return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" has an index too large");
         }
         if (p == start) {
             if (allowEmpty && (p == end || *p == '/')) {
@@ -163,7 +206,12 @@ struct Reader {
         return true;
     }
 
-    bool ReadCorner(std::string_view token, size_t lineNumber, uint32_t& combined) {
+    struct Corner {
+        uint32_t position, texture, normal;  // 1-based; 0 = absent
+    };
+
+    // A corner token v, v/t, v/t/n or v//n; errors name the token.
+    bool ParseCorner(std::string_view token, size_t lineNumber, Corner& corner) {
         const char* p = token.data();
         const char* end = p + token.size();
         uint32_t position = 0, texture = 0, normal = 0;
@@ -191,6 +239,13 @@ struct Reader {
                 }
             }
         }
+        corner = Corner{position, texture, normal};
+        return true;
+    }
+
+    // The combined vertex of a corner, made on first use.
+    bool Combine(const Corner& corner, size_t lineNumber, uint32_t& combined) {
+        const uint32_t position = corner.position, texture = corner.texture, normal = corner.normal;
         if (position > positions.size()) {
             return Fail(lineNumber, "face names position " + std::to_string(position) + " but only " +
                                         std::to_string(positions.size()) + " were read");
@@ -220,30 +275,68 @@ struct Reader {
         triangles.push_back(c);
     }
 
+    // Digits at p, at most nine of them (so no overflow); false when there are none.
+    static inline bool Digits(const char*& p, const char* end, uint32_t& value) {
+        const char* start = p;
+        uint32_t v = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < 9) {
+            v = v * 10 + static_cast<uint32_t>(*p - '0');
+            ++p;
+        }
+        value = v;
+        return p != start;
+    }
+
     bool ReadFace(const char* p, const char* end, size_t lineNumber) {
-        std::string_view tokens[5];
+        Corner corners[4];
         int count = 0;
-        while (count < 5) {
-            std::string_view token = NextToken(p, end);
-            if (token.empty()) {
+        for (;;) {
+            SkipBlanks(p, end);
+            if (p == end) {
                 break;
             }
-            tokens[count++] = token;
+            if (count == 4) {
+                return true;  // five or more corners: only triangles and quads are kept
+            }
+            // Common forms read in place; anything unusual is read again by ParseCorner, which
+            // also names what is wrong.
+            const char* start = p;
+            Corner& c = corners[count++];
+            c = Corner{0, 0, 0};
+            bool fast = Digits(p, end, c.position) && c.position != 0;
+            if (fast && p < end && *p == '/') {
+                ++p;
+                if (p < end && *p != '/') {
+                    fast = Digits(p, end, c.texture) && c.texture != 0;
+                }
+                if (fast && p < end && *p == '/') {
+                    ++p;
+                    fast = Digits(p, end, c.normal) && c.normal != 0;
+                }
+            }
+            if (!fast || (p < end && !IsBlank(*p))) {
+                while (p < end && !IsBlank(*p)) {
+                    ++p;
+                }
+                if (!ParseCorner(std::string_view(start, static_cast<size_t>(p - start)), lineNumber, c)) {
+                    return false;
+                }
+            }
         }
-        if (count < 3 || count > 4) {
-            return true;  // only triangles and quads are kept
+        if (count < 3) {
+            return true;
         }
-        uint32_t corner[4];
+        uint32_t combined[4];
         for (int i = 0; i < count; ++i) {
-            if (!ReadCorner(tokens[i], lineNumber, corner[i])) {
+            if (!Combine(corners[i], lineNumber, combined[i])) {
                 return false;
             }
         }
         // Winding reversed for the mirrored positions: (a, b, c) -> (b, a, c); a quad is split
         // along its a-c diagonal.
-        AddTriangle(corner[1], corner[0], corner[2]);
+        AddTriangle(combined[1], combined[0], combined[2]);
         if (count == 4) {
-            AddTriangle(corner[0], corner[3], corner[2]);
+            AddTriangle(combined[0], combined[3], combined[2]);
         }
         return true;
     }
