@@ -37,8 +37,10 @@ struct DemoSeedSettings {
     std::vector<DemoDwellingLogin> dwellings{
         {"1011AB", "12", "", "2468"},
         {"1011AB", "14", "A", "1357"},
-        {"1011AB", "16", "", "8642"},  // the dwelling whose choices were already ordered
+        {"1011AB", "16", "", "8642"},
     };
+    // This dwelling (index into dwellings, -1 for none) starts with its choices already ordered.
+    int orderedDwelling = 2;
     std::string plannerEmail = "planner@demo.tralvo.nl";
     std::string plannerPassword = "demo-planner";
 };

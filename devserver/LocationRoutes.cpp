@@ -143,8 +143,10 @@ void AddLocationRoutes(ServerState& state, httplib::Server& server) {
             return;
         }
         std::string_view bytes;
+        std::string part;  // get_file_value hands out a copy: keep it alive while `bytes` looks at it
         if (req.has_file("data")) {
-            bytes = req.get_file_value("data").content;
+            part = req.get_file_value("data").content;
+            bytes = part;
         } else if (!req.is_multipart_form_data()) {
             bytes = req.body;  // a raw JPEG body is taken as well
         } else {

@@ -311,19 +311,18 @@ bool SeedStore(ServerState& state, std::string* error) {
         return false;
     }
     const auto& seed = state.options.seed;
-    const char* streets[] = {"Kadestraat", "Kadestraat", "Kadestraat", "Kadestraat"};
     int sort = 0;
     for (size_t i = 0; i < seed.dwellings.size(); ++i) {
         const auto& login = seed.dwellings[i];
         Dwelling d;
         d.id = "loc-" + login.houseNumber + login.houseNumberAddition;
         for (char& c : d.id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        d.street = streets[i % 4];
+        d.street = "Kadestraat";
         d.number = login.houseNumber;
         d.addition = login.houseNumberAddition;
         d.zip = login.zipCode;
         d.endDate = "1 maart 2027";
-        d.ordered = i == 2;  // the third demo dwelling has already ordered its choices
+        d.ordered = static_cast<int>(i) == seed.orderedDwelling;
         d.login = &login;
         if (!SeedDwelling(s, state, d, sort++, error)) return false;
     }
