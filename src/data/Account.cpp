@@ -16,7 +16,8 @@ User::Clock::time_point User::TokenExpiryDate() {
 
 ParseResult<User> User::Parse(std::string_view text) {
     std::string error;
-    auto json = ParseObjectText(text, "User.Parse", error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = ParseObjectText(text, "User.Parse", error, &scratch);
     if (!json) return ParseResult<User>::Failure(error);
     User user;
     user.ID = Json::StringOr(Json::Member(*json, "userId"));
@@ -61,7 +62,8 @@ std::string Address::ShortAddressString() {
 
 ParseResult<Address> Address::Parse(std::string_view text) {
     std::string error;
-    auto json = ParseObjectText(text, "Address.Parse", error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = ParseObjectText(text, "Address.Parse", error, &scratch);
     if (!json) return ParseResult<Address>::Failure(error);
     Address a;
     a.Street = Json::StringOr(Json::Member(*json, "address"));

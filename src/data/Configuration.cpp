@@ -255,7 +255,8 @@ std::shared_ptr<DesignData> ConfigurationData::SelectedDesign() {
 
 ParseResult<ConfigurationData> ConfigurationData::Parse(std::string_view text, bool debug) {
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (!json) {
         Platform::Log::Warning("[ConfigurationData.Parse] " + error);
         return ParseResult<ConfigurationData>::Failure(error);

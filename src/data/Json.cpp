@@ -126,11 +126,11 @@ void Write(std::string& out, const bj::value& value, bool indented, int level) {
 
 }  // namespace
 
-std::optional<bj::value> ParseText(std::string_view text, std::string& error) {
+std::optional<bj::value> ParseText(std::string_view text, std::string& error, bj::storage_ptr storage) {
     bj::parse_options options;
     options.max_depth = kMaxDepth;
     bj::error_code ec;
-    bj::value value = bj::parse(bj::string_view(text.data(), text.size()), ec, bj::storage_ptr(), options);
+    bj::value value = bj::parse(bj::string_view(text.data(), text.size()), ec, std::move(storage), options);
     if (ec) {
         error = "invalid JSON: " + ec.message();
         return std::nullopt;
@@ -138,13 +138,18 @@ std::optional<bj::value> ParseText(std::string_view text, std::string& error) {
     return value;
 }
 
-std::optional<bj::value> ParseObjectText(std::string_view text, std::string_view where, std::string& error) {
-    auto json = ParseText(text, error);
+std::optional<bj::value> ParseObjectText(std::string_view text, std::string_view where, std::string& error,
+                                         bj::storage_ptr storage) {
+    auto json = ParseText(text, error, std::move(storage));
     if (json && !json->is_object()) {
         json.reset();
         error = "no JSON object";
     }
-    if (!json) Platform::Log::Warning("[" + std::string(where) + "] " + error);
+    if (!json) {
+        std::string line(1, '[');
+        line.append(where).append("] ").append(error);
+        Platform::Log::Warning(line);
+    }
     return json;
 }
 
@@ -302,7 +307,10 @@ std::string FormatOneDecimal(float value) {
 }
 
 std::string FormatVectorOneDecimal(const Platform::Vector3& v) {
-    return "(" + FormatOneDecimal(v.x) + ", " + FormatOneDecimal(v.y) + ", " + FormatOneDecimal(v.z) + ")";
+    std::string text(1, '(');
+    text.append(FormatOneDecimal(v.x)).append(", ").append(FormatOneDecimal(v.y)).append(", ");
+    text.append(FormatOneDecimal(v.z)).append(")");
+    return text;
 }
 
 double RoundHalfEven(double value, int decimals) {

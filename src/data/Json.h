@@ -57,11 +57,18 @@ namespace bj = boost::json;
 constexpr unsigned kMaxDepth = 64;
 
 // Parses one JSON text with the nesting limit; on failure gives nothing and an error text.
-std::optional<bj::value> ParseText(std::string_view text, std::string& error);
+// The value lives in the given storage (the default heap when none is given).
+std::optional<bj::value> ParseText(std::string_view text, std::string& error, bj::storage_ptr storage = {});
+
+// First block size of the scratch storage (a bj::monotonic_resource) in which a record's
+// text entry point parses: one growing block instead of an allocation per string, array and
+// object, dropped as a whole when the record is read. Records copy what they keep.
+inline std::size_t ScratchSize(std::string_view text) { return text.size() * 2 + 1024; }
 
 // As ParseText, and the result must be an object; a failure is logged once as
 // "[where] error".
-std::optional<bj::value> ParseObjectText(std::string_view text, std::string_view where, std::string& error);
+std::optional<bj::value> ParseObjectText(std::string_view text, std::string_view where, std::string& error,
+                                         bj::storage_ptr storage = {});
 
 // The member of an object, or null when the value is no object or lacks the member.
 const bj::value* Member(const bj::value& object, std::string_view key);

@@ -108,7 +108,8 @@ bool SubAreaData::ValidateData(const bj::value& node) {
 std::optional<SubAreaData> SubAreaData::Parse(std::string_view text, bool /*shouldValidate*/,
                                               const Location* /*location*/) {
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (!json) {
         Platform::Log::Warning("[SubAreaData.Parse] " + error);
         return std::nullopt;
@@ -145,7 +146,8 @@ std::optional<SubAreaData> SubAreaData::FromJson(const bj::value& json) {
 ParseResult<std::vector<SubAreaData>> SubAreaData::ParseList(std::string_view text) {
     using Result = ParseResult<std::vector<SubAreaData>>;
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     const bj::array* result = json ? ArrayMember(*json, "result") : nullptr;
     if (!result) {
         if (json) error = "no \"result\" array";
@@ -162,7 +164,8 @@ ParseResult<std::vector<SubAreaData>> SubAreaData::ParseList(std::string_view te
 
 ParseResult<Location> Location::Parse(std::string_view text) {
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (!json) {
         Platform::Log::Warning("[Location.Parse] " + error);
         return ParseResult<Location>::Failure(error);
@@ -196,7 +199,8 @@ ParseResult<Location> Location::FromJson(const bj::value& json) {
 
 ParseResult<Project> Project::Parse(std::string_view text) {
     std::string error;
-    auto json = Json::ParseObjectText(text, "Project.Parse", error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseObjectText(text, "Project.Parse", error, &scratch);
     if (!json) return ParseResult<Project>::Failure(error);
     Project p;
     p.Name = Json::StringOr(Json::Member(*json, "name"));
@@ -216,7 +220,8 @@ ParseResult<Project> Project::Parse(std::string_view text) {
 
 ParseResult<SurfaceData> SurfaceData::Parse(std::string_view text) {
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (json && !json->is_object()) {
         json.reset();
         error = "surface is no JSON object";

@@ -173,7 +173,8 @@ std::vector<std::string> ProductData::ParseOptionalStringListValue(const bj::val
 
 ParseResult<ProductData> ProductData::Parse(std::string_view text) {
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (!json) {
         Platform::Log::Warning("[ProductData.Parse] " + error);
         return ParseResult<ProductData>::Failure(error);
@@ -311,7 +312,8 @@ ProductReference ProductReference::FromJson(const bj::value& json) {
 
 ParseResult<ProductReference> ProductReference::Parse(std::string_view text) {
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (!json || !json->is_object()) {
         if (json) error = "product reference is no JSON object";
         Platform::Log::Warning("[ProductReference.Parse] " + error);
@@ -323,7 +325,8 @@ ParseResult<ProductReference> ProductReference::Parse(std::string_view text) {
 ParseResult<std::vector<ProductReference>> ProductReference::ParseList(std::string_view text) {
     using Result = ParseResult<std::vector<ProductReference>>;
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     const bj::array* result = json ? ArrayMember(*json, "result") : nullptr;
     if (!result) {
         if (json) error = "no \"result\" array";

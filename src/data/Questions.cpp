@@ -121,7 +121,8 @@ std::string TextualQuestionsData::GetTypeTranslatedName(std::string_view type) {
 ParseResult<std::vector<TextualQuestionsData::SubAreaQuestions>> TextualQuestionsData::Parse(std::string_view text) {
     using Result = ParseResult<std::vector<SubAreaQuestions>>;
     std::string error;
-    auto json = Json::ParseText(text, error);
+    bj::monotonic_resource scratch(Json::ScratchSize(text));
+    auto json = Json::ParseText(text, error, &scratch);
     if (json && !json->is_array()) {
         json.reset();
         error = "questions body is no JSON array";
