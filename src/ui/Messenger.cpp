@@ -2,9 +2,94 @@
 
 #include <boost/json.hpp>
 
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+using Platform::UI::KeyboardType;
+
+Messenger::Messenger() { notificationTime = 2.0f; }
+
+void Messenger::Awake() {
+    if (messageWindow || dialogWindow || inputWindow || notifWindow) ConnectWindows();
+}
+
+void Messenger::Start() {
+    ConnectWindows();
+    if (anticlick) anticlick->GetTransform().SetAsFirstSibling();
+}
+
+void Messenger::ConnectWindows() {
+    if (connected) return;
+    if (!(messageWindow || dialogWindow || inputWindow || notifWindow)) return;
+    connected = true;
+    auto rtf = [](Platform::SceneObject* w) { return w ? w->GetComponent<Platform::UI::RectTransform>() : nullptr; };
+    messageRTF = rtf(messageWindow);
+    notifRTF = rtf(notifWindow);
+    dialogRTF = rtf(dialogWindow);
+    inputRTF = rtf(inputWindow);
+    auto token = Token();
+    auto guard = [token](auto fn) {
+        return [token, fn] {
+            if (token->alive) fn();
+        };
+    };
+    if (btnMessageOk) {
+        if (btnMessageOk->GetTransform().ChildCount() > 0)
+            BtnText = btnMessageOk->GetTransform().GetChild(0)->Object().GetComponent<Platform::UI::Text>();
+        btnMessageOk->onClick.Add(guard([this] { PressMessageOk(); }));
+    }
+    if (btnDialogOk) btnDialogOk->onClick.Add(guard([this] { PressDialogOk(); }));
+    if (btnDialogAnnuleren) btnDialogAnnuleren->onClick.Add(guard([this] { PressDialogAnnuleren(); }));
+    if (btnDialogCancel) btnDialogCancel->onClick.Add(guard([this] { PressDialogCancel(); }));
+    if (btnInputOk) btnInputOk->onClick.Add(guard([this] { PressInputOk(); }));
+    if (btnInputCancel) btnInputCancel->onClick.Add(guard([this] { PressInputCancel(); }));
+    if (inputField) {
+        // Keyboard lift: keep the prompt above the on-screen keyboard while typing.
+        inputField->onSelect.Add(guard([this] {
+            if (inputRTF) inputRTF->anchoredPosition = {0, 200};
+        }));
+        inputField->onDeselect.Add(guard([this] {
+            if (inputRTF) inputRTF->anchoredPosition = {0, 0};
+        }));
+        inputField->onValueChanged.Add([this, token](const std::string& text) {
+            if (token->alive) OnInputValueChanged(text);
+        });
+    }
+}
+
+// --- Deferred deactivation shared by the message, dialog and input windows ---
+
+void Messenger::DeferDeactivation(Platform::SceneObject* window, Platform::Animator* anim, bool Messenger::*abortFlag) {
+    if (!window) return;
+    Platform::Engine& engine = Object().GetEngine();
+    Platform::Ref<Platform::SceneObject> windowRef = window->MakeRef();
+    Platform::Ref<Platform::Animator> animRef = anim ? anim->MakeRef<Platform::Animator>() : Platform::Ref<Platform::Animator>();
+    engine.WaitEndOfFrame(Token(), [this, &engine, windowRef, animRef, abortFlag] {
+        float length = animRef ? animRef->CurrentClipLength() : 0.0f;
+        engine.WaitSeconds(Token(), length, [this, windowRef, abortFlag] {
+            if (this->*abortFlag) return;
+            if (Platform::SceneObject* w = windowRef.Get()) w->SetActive(false);
+        });
+    });
+}
+
+// --- Messages ---
+
 void Messenger::AddMessage(const std::string& header, const std::string& message, std::function<void()> p_callback,
                            const std::string& p_btnName) {
+    message_callback = p_callback;
     messageQueue.push_back({header, message, p_btnName, std::move(p_callback)});
+    if (!messageQueue.empty() && !isMessageShown && messageWindow) {
+        MessageObject m = std::move(messageQueue.front());
+        messageQueue.pop_front();
+        ShowMessage(m);
+    }
 }
 
 void Messenger::AddJsonErrorMessage(const std::string& header, const std::string& jsonError) {
@@ -15,12 +100,52 @@ void Messenger::AddJsonErrorMessage(const std::string& header, const std::string
     boost::json::value v = boost::json::parse(jsonError, ec, {}, opt);
     if (!ec && v.is_object())
         if (const auto* e = v.as_object().if_contains("error"); e && e->is_object())
-            if (const auto* m = e->as_object().if_contains("message"); m && m->is_string())
+            if (const auto* m = e->as_object().if_contains("message"); m && m->is_string() && !m->as_string().empty())
                 text = std::string(m->as_string());
     AddMessage(header, text, {}, "OK");
 }
 
-void Messenger::AddNotification(const std::string& message) { notifQueue.push_back(message); }
+void Messenger::ShowMessage(const MessageObject& m) {
+    if (!messageWindow->ActiveSelf()) messageWindow->SetActive(true);
+    messageWindow->GetTransform().SetAsLastSibling();
+    messageHideAbort = true;
+    FillMessage(m);
+    if (messageAnim) messageAnim->SetTrigger("show");
+    isMessageShown = true;
+    if (anticlick) anticlick->SetActive(true);
+}
+
+void Messenger::FillMessage(const MessageObject& m) {
+    if (messageBody) messageBody->text = m.Message;
+    if (messageHeader) messageHeader->text = m.Header;
+    if (BtnText) BtnText->text = m.BtnTxt;
+    // Layout is computed from the texts when drawn, so the rebuild is immediate by design.
+}
+
+void Messenger::HideMessage() {
+    if (messageAnim) messageAnim->SetTrigger("hide");
+    isMessageShown = false;
+    if (anticlick) anticlick->SetActive(false);
+    messageHideAbort = false;
+    DeferDeactivation(messageWindow, messageAnim, &Messenger::messageHideAbort);
+}
+
+void Messenger::PressMessageOk() {
+    if (!isMessageShown) return;
+    if (message_callback) {
+        auto cb = message_callback;  // the callback may replace the slot
+        cb();
+    }
+    if (!messageQueue.empty()) {
+        MessageObject m = std::move(messageQueue.front());
+        messageQueue.pop_front();
+        FillMessage(m);
+    } else {
+        HideMessage();
+    }
+}
+
+// --- Dialogs ---
 
 void Messenger::AddDialog(const std::string& header, const std::string& body, std::function<void(bool)> callback,
                           const std::string& p_leftBtnTxt, const std::string& p_rightBtnTxt) {
@@ -31,6 +156,11 @@ void Messenger::AddDialog(const std::string& header, const std::string& body, st
     d.okName = p_leftBtnTxt;
     d.cancelName = p_rightBtnTxt;
     dialogQueue.push_back(std::move(d));
+    if (!dialogQueue.empty() && !isDialogShown && dialogWindow) {
+        DialogObject next = std::move(dialogQueue.front());
+        dialogQueue.pop_front();
+        ShowDialog(std::move(next));
+    }
 }
 
 void Messenger::AddDialog3Buttons(const std::string& header, const std::string& body,
@@ -44,7 +174,71 @@ void Messenger::AddDialog3Buttons(const std::string& header, const std::string& 
     d.annulerenName = "ANNULEREN";
     d.has3Buttons = true;
     dialogQueue.push_back(std::move(d));
+    if (!dialogQueue.empty() && !isDialogShown && dialogWindow) {
+        DialogObject next = std::move(dialogQueue.front());
+        dialogQueue.pop_front();
+        ShowDialog(std::move(next));
+    }
 }
+
+void Messenger::ShowDialog(DialogObject d) {
+    if (!dialogWindow->ActiveSelf()) dialogWindow->SetActive(true);
+    dialogWindow->GetTransform().SetSiblingIndex(3);
+    dialogHideAbort = true;
+    FillDialog(std::move(d));
+    if (dialogAnim) dialogAnim->SetTrigger("show");
+    isDialogShown = true;
+    if (anticlick) anticlick->SetActive(true);
+}
+
+void Messenger::FillDialog(DialogObject d) {
+    if (dialogHeader) dialogHeader->text = d.Header;
+    if (dialogBody) dialogBody->text = d.Message;
+    d_callback = std::move(d.Callback);
+    if (btnDialogOkTxt) btnDialogOkTxt->text = d.okName;
+    if (btnDialogCancelTxt) btnDialogCancelTxt->text = d.cancelName;
+    if (btnDialogAnnuleren) btnDialogAnnuleren->Object().SetActive(d.has3Buttons);
+}
+
+void Messenger::HideDialog() {
+    if (dialogAnim) dialogAnim->SetTrigger("hide");
+    isDialogShown = false;
+    if (anticlick) anticlick->SetActive(false);
+    if (dialogWindow) dialogWindow->GetTransform().SetSiblingIndex(1);
+    dialogHideAbort = false;
+    DeferDeactivation(dialogWindow, dialogAnim, &Messenger::dialogHideAbort);
+}
+
+void Messenger::ContinueDialogs() {
+    d_callback = {};
+    if (!dialogQueue.empty()) {
+        DialogObject next = std::move(dialogQueue.front());
+        dialogQueue.pop_front();
+        FillDialog(std::move(next));
+    } else {
+        HideDialog();
+    }
+}
+
+void Messenger::PressDialogOk() {
+    if (!isDialogShown) return;
+    if (auto cb = d_callback) cb(true);
+    if (!dialogQueue.empty()) Platform::Log::Debug("dialogQueue.Count > 0");
+    ContinueDialogs();
+}
+
+void Messenger::PressDialogCancel() {
+    if (!isDialogShown) return;
+    if (auto cb = d_callback) cb(false);
+    ContinueDialogs();
+}
+
+void Messenger::PressDialogAnnuleren() {
+    if (!isDialogShown) return;
+    ContinueDialogs();
+}
+
+// --- Prompts ---
 
 void Messenger::AddInput(const std::string& header, const std::string& body, const std::string& placeholder,
                          std::function<void(bool, std::string)> callback, bool IsNumeric) {
@@ -55,4 +249,165 @@ void Messenger::AddInput(const std::string& header, const std::string& body, con
     i.IsNumeric = IsNumeric;
     i.Callback = std::move(callback);
     inputQueue.push_back(std::move(i));
+    if (!inputQueue.empty() && !isInputShown && inputWindow) {
+        InputObject next = std::move(inputQueue.front());
+        inputQueue.pop_front();
+        ShowInput(std::move(next));
+    }
+}
+
+void Messenger::ShowInput(InputObject i) {
+    if (!inputWindow->ActiveSelf()) inputWindow->SetActive(true);
+    inputWindow->GetTransform().SetAsLastSibling();
+    inputHideAbort = true;
+    FillInput(std::move(i));
+    if (inputAnim) inputAnim->SetTrigger("show");
+    isInputShown = true;
+    if (anticlick) anticlick->SetActive(true);
+    if (inputField) inputField->ActivateInputField();
+}
+
+void Messenger::FillInput(InputObject i) {
+    if (inputHeader) inputHeader->text = i.Header;
+    if (inputBody) inputBody->text = i.Message;
+    i_callback = std::move(i.Callback);
+    if (inputField) {
+        if (inputField->placeholder) inputField->placeholder->text = i.PlaceHolder;
+        digitsFilter = false;
+        inputField->SetText("");
+        digitsFilter = i.IsNumeric;
+        inputField->keyboardType = i.IsNumeric ? KeyboardType::NumberPad : KeyboardType::Default;
+        if (inputField->IsFocused()) Platform::UI::Keyboard::Open(inputField->keyboardType);
+    }
+}
+
+void Messenger::OnInputValueChanged(const std::string& text) {
+    if (!digitsFilter || text.empty()) return;
+    std::string kept;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == ',' || c == '.') kept.push_back(c);
+    if (kept != text) inputField->SetText(kept);
+}
+
+void Messenger::HideInput() {
+    if (inputAnim) inputAnim->SetTrigger("hide");
+    isInputShown = false;
+    if (anticlick) anticlick->SetActive(false);
+    if (inputWindow) inputWindow->GetTransform().SetSiblingIndex(1);
+    if (inputField) inputField->DeactivateInputField();
+    inputHideAbort = false;
+    DeferDeactivation(inputWindow, inputAnim, &Messenger::inputHideAbort);
+}
+
+void Messenger::ContinueInputs() {
+    i_callback = {};
+    if (!inputQueue.empty()) {
+        InputObject next = std::move(inputQueue.front());
+        inputQueue.pop_front();
+        FillInput(std::move(next));
+    } else {
+        HideInput();
+    }
+}
+
+void Messenger::PressInputOk() {
+    if (!isInputShown) return;
+    digitsFilter = false;
+    std::string text = inputField ? inputField->GetText() : std::string();
+    if (text.empty()) text = "0";
+    if (auto cb = i_callback) cb(true, text);
+    ContinueInputs();
+}
+
+void Messenger::PressInputCancel() {
+    if (!isInputShown) return;
+    digitsFilter = false;
+    if (auto cb = i_callback) cb(false, "");
+    ContinueInputs();
+}
+
+// --- Notifications ---
+
+void Messenger::AddNotification(const std::string& message) {
+    notifQueue.push_back(message);
+    if (!isNotifShown && !notifReShowPending && notifWindow && !notifQueue.empty()) {
+        std::string next = std::move(notifQueue.front());
+        notifQueue.pop_front();
+        ShowNotif(next);
+    }
+}
+
+void Messenger::ShowNotif(const std::string& text) {
+    // A hide that was about to deactivate the strip no longer applies.
+    if (notifHideEvent) notifHideEvent->OnEvent.Clear();
+    notifWindow->SetActive(true);
+    notifWindow->GetTransform().SetAsLastSibling();
+    if (notifText) notifText->text = text;
+    if (notifAnim) {
+        notifAnim->ResetTrigger("hide");
+        notifAnim->SetTrigger("show");
+    }
+    isNotifShown = true;
+    timer = notificationTime;
+    timerRunning = true;
+}
+
+void Messenger::ReShowNotif(const std::string& text) {
+    if (notifAnim) {
+        notifAnim->ResetTrigger("show");
+        notifAnim->SetTrigger("hide");
+    }
+    isNotifShown = false;
+    if (!notifHideEvent) {
+        ShowNotif(text);
+        return;
+    }
+    notifReShowPending = true;
+    auto token = Token();
+    notifHideEvent->OnEvent.Add([this, token, text] {
+        if (!token->alive) return;
+        notifHideEvent->OnEvent.Clear();
+        notifReShowPending = false;
+        isNotifShown = true;
+        if (notifText) notifText->text = text;
+        if (notifAnim) {
+            notifAnim->ResetTrigger("hide");
+            notifAnim->SetTrigger("show");
+        }
+        timer = notificationTime;
+        timerRunning = true;
+    });
+}
+
+void Messenger::HideNotif() {
+    if (notifAnim) {
+        notifAnim->ResetTrigger("show");
+        notifAnim->SetTrigger("hide");
+    }
+    isNotifShown = false;
+    if (!notifHideEvent) {
+        notifWindow->SetActive(false);
+        return;
+    }
+    auto token = Token();
+    auto id = std::make_shared<int>(0);
+    *id = notifHideEvent->OnEvent.Add([this, token, id] {
+        if (!token->alive) return;
+        notifHideEvent->OnEvent.Remove(*id);
+        notifWindow->SetActive(false);
+    });
+}
+
+void Messenger::Update() {
+    if (!timerRunning) return;
+    timer -= static_cast<float>(Object().GetEngine().DeltaTime());
+    if (timer > 0) return;
+    timerRunning = false;
+    if (!notifQueue.empty()) {
+        std::string next = std::move(notifQueue.front());
+        notifQueue.pop_front();
+        ReShowNotif(next);
+    } else {
+        HideNotif();
+    }
 }

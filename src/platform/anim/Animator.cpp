@@ -146,6 +146,11 @@ void Animator::OnEnable() {
     if (controller) Enter(controller->defaultState);
 }
 
+void Animator::SetController(std::shared_ptr<AnimatorController> c) {
+    controller = std::move(c);
+    if (IsActiveAndEnabled() && controller) Enter(controller->defaultState);
+}
+
 void Animator::OnDisable() {
     if (hook_) Object().GetEngine().RemoveHook(hook_);
     hook_ = 0;

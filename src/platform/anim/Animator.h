@@ -29,9 +29,8 @@ struct AnimationKey {
 };
 
 struct AnimationCurve {
-    // "alpha" (CanvasGroup), "scale", "scaleX", "scaleY" (transform), "x", "y" (offset of the
-    // anchored position from where it was when the clip started... kept simple: absolute offset
-    // added to the element's resting position).
+    // "alpha" (the object's CanvasGroup, added when missing), "scale" (x and y of the local
+    // scale), "scaleX", "scaleY".
     std::string property;
     std::vector<AnimationKey> keys;
     float Evaluate(float time) const;
@@ -81,6 +80,8 @@ public:
 class Animator : public Component {
 public:
     std::shared_ptr<AnimatorController> controller;
+    // Sets the controller and, while enabled, starts its default state.
+    void SetController(std::shared_ptr<AnimatorController> c);
 
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
@@ -106,8 +107,6 @@ private:
     float time_ = 0;
     std::vector<std::string> triggers_;
     int hook_ = 0;
-    bool restingKnown_ = false;
-    float restX_ = 0, restY_ = 0;
 };
 
 }  // namespace Platform

@@ -8,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIWalk.h"
 
@@ -69,6 +70,7 @@ void WalkGraphics(const std::function<void(Graphic&, const WalkState&)>& visit) 
 }
 
 Graphic* RaycastTop(Vector2 p) {
+    RebuildLayouts();
     Graphic* top = nullptr;
     WalkGraphics([&](Graphic& g, const WalkState& s) {
         if (!g.raycastTarget || !s.blocksRaycasts) return;

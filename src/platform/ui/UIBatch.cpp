@@ -5,6 +5,7 @@
 
 #include "platform/SceneObject.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/UIWalk.h"
 
 namespace Platform::UI {
@@ -91,6 +92,7 @@ std::vector<UIBatch::QuadInfo> UIBatch::Quads() const {
 
 void BuildUIBatch(UIBatch& batch) {
     batch.Clear();
+    RebuildLayouts();
     WalkGraphics([&](Graphic& g, const WalkState& s) {
         if (s.alpha <= 0) return;
         batch.SetClip(s.clip);
