@@ -57,7 +57,7 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
             lastError_ = Join({"outline point ", std::to_string(i), " is not a finite number"});
             return false;
         }
-        if (p == points[(i + 1) % n]) {
+        if (p == points[i + 1 == n ? 0 : i + 1]) {
             lastError_ = Join({"outline repeats point ", PointText(p)});
             return false;
         }
@@ -168,6 +168,8 @@ void Triangulator::BuildBlockerGrid() {
     minY_ = minY;
     cellW_ = (maxX - minX) / gridSize_ > 0 ? (maxX - minX) / gridSize_ : 1.0f;
     cellH_ = (maxY - minY) / gridSize_ > 0 ? (maxY - minY) / gridSize_ : 1.0f;
+    invCellW_ = 1.0f / cellW_;
+    invCellH_ = 1.0f / cellH_;
     const int cells = gridSize_ * gridSize_;
     cellStart_.assign(static_cast<size_t>(cells) + 1, 0);
     cellCount_.assign(static_cast<size_t>(cells), 0);
@@ -177,8 +179,8 @@ void Triangulator::BuildBlockerGrid() {
     live_.clear();
     for (int i = 0; i < n; ++i) {
         if (blocker_[i]) {
-            const int x = std::clamp(static_cast<int>((points_[i].x - minX_) / cellW_), 0, gridSize_ - 1);
-            const int y = std::clamp(static_cast<int>((points_[i].y - minY_) / cellH_), 0, gridSize_ - 1);
+            const int x = std::clamp(static_cast<int>((points_[i].x - minX_) * invCellW_), 0, gridSize_ - 1);
+            const int y = std::clamp(static_cast<int>((points_[i].y - minY_) * invCellH_), 0, gridSize_ - 1);
             cellOf_[i] = y * gridSize_ + x;
             ++cellStart_[cellOf_[i] + 1];
             posInLive_[i] = static_cast<int>(live_.size());
@@ -232,10 +234,10 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
         const double e1 = Cross(b, c, q), e2 = Cross(c, a, q), e3 = Cross(a, b, q);
         return strict ? (e1 > 0 && e2 > 0 && e3 > 0) : (e1 >= 0 && e2 >= 0 && e3 >= 0);
     };
-    const int x0 = std::clamp(static_cast<int>((loX - minX_) / cellW_), 0, gridSize_ - 1);
-    const int x1 = std::clamp(static_cast<int>((hiX - minX_) / cellW_), 0, gridSize_ - 1);
-    const int y0 = std::clamp(static_cast<int>((loY - minY_) / cellH_), 0, gridSize_ - 1);
-    const int y1 = std::clamp(static_cast<int>((hiY - minY_) / cellH_), 0, gridSize_ - 1);
+    const int x0 = std::clamp(static_cast<int>((loX - minX_) * invCellW_), 0, gridSize_ - 1);
+    const int x1 = std::clamp(static_cast<int>((hiX - minX_) * invCellW_), 0, gridSize_ - 1);
+    const int y0 = std::clamp(static_cast<int>((loY - minY_) * invCellH_), 0, gridSize_ - 1);
+    const int y1 = std::clamp(static_cast<int>((hiY - minY_) * invCellH_), 0, gridSize_ - 1);
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int>(live_.size())) {
         for (int p : live_) {
             if (blocks(p)) {
@@ -281,8 +283,8 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> points) {
     prev_.resize(n);
     next_.resize(n);
     for (int k = 0; k < n; ++k) {
-        next_[at(k)] = at((k + 1) % n);
-        prev_[at(k)] = at((k + n - 1) % n);
+        next_[at(k)] = at(k + 1 == n ? 0 : k + 1);
+        prev_[at(k)] = at(k == 0 ? n - 1 : k - 1);
     }
     blocker_.resize(n);
     for (int i = 0; i < n; ++i) {

@@ -40,7 +40,7 @@ private:
     // are cellItems_[cellStart_[c] .. cellStart_[c] + cellCount_[c]). The live blockers are
     // also listed in live_, so a large ear with few blockers left does not walk many cells.
     int gridSize_ = 1;
-    float minX_ = 0, minY_ = 0, cellW_ = 1, cellH_ = 1;
+    float minX_ = 0, minY_ = 0, cellW_ = 1, cellH_ = 1, invCellW_ = 1, invCellH_ = 1;
     std::vector<int> cellStart_, cellCount_, cellItems_, cellOf_, posInCell_;
     std::vector<int> live_, posInLive_;
     void RemoveBlocker(int v);
