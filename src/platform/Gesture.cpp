@@ -150,7 +150,7 @@ void GestureRecognizer::Apply(const Event& e, double now) {
     }
     if (e.kind == PointerKind::Mouse) {
         if (e.type == Event::Type::Move) {
-            if (active_.empty() || !Find(kMouseId)) frameDelta_ += e.position - mousePosition_;
+            frameDelta_ += e.position - mousePosition_;
             mousePosition_ = e.position;
             if (Pointer* p = Find(kMouseId)) {
                 Pointer before = *p;
