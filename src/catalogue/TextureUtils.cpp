@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/Math.h"
 
 using Platform::Color32;
 using Platform::PixelBuffer;
@@ -13,10 +14,15 @@ namespace {
 
 enum class Filter { Point, Bilinear };
 
-inline uint8_t Blend(float a, float b, float c, float d, float fx, float fy) {
-    const float top = a + (b - a) * fx;
-    const float bottom = c + (d - c) * fx;
-    return static_cast<uint8_t>(top + (bottom - top) * fy + 0.5f);
+inline Platform::Vector4 ToVector(Color32 c) { return Platform::Vector4(c.r, c.g, c.b, c.a); }
+
+// The two horizontal blends, then the vertical one, all four channels at once.
+inline Color32 Blend(Color32 a, Color32 b, Color32 c, Color32 d, float fx, float fy) {
+    const Platform::Vector4 top = ToVector(a) + (ToVector(b) - ToVector(a)) * fx;
+    const Platform::Vector4 bottom = ToVector(c) + (ToVector(d) - ToVector(c)) * fx;
+    const Platform::Vector4 v = top + (bottom - top) * fy + 0.5f;
+    return Color32{static_cast<uint8_t>(v.x), static_cast<uint8_t>(v.y), static_cast<uint8_t>(v.z),
+                   static_cast<uint8_t>(v.w)};
 }
 
 void Resample(Texture& texture, int width, int height, Platform::WorkerPool& pool, Filter filter) {
@@ -61,10 +67,7 @@ void Resample(Texture& texture, int width, int height, Platform::WorkerPool& poo
             const float fy = sy - static_cast<float>(y0);
             const Color32* row1 = src + static_cast<size_t>(std::min(y0 + 1, srcH - 1)) * static_cast<size_t>(srcW);
             for (int x = 0; x < width; ++x) {
-                const Color32 a = row0[x0[x]], b = row0[x1[x]], c = row1[x0[x]], d = row1[x1[x]];
-                const float f = fx[x];
-                out[x] = Color32{Blend(a.r, b.r, c.r, d.r, f, fy), Blend(a.g, b.g, c.g, d.g, f, fy),
-                                 Blend(a.b, b.b, c.b, d.b, f, fy), Blend(a.a, b.a, c.a, d.a, f, fy)};
+                out[x] = Blend(row0[x0[x]], row0[x1[x]], row1[x0[x]], row1[x1[x]], fx[x], fy);
             }
         }
     });
