@@ -147,7 +147,8 @@ void OrbitAndZoomCamera::OrbitAndZoomStep(float dt) {
     }
     ApplyOrbit(dt, true);
     Vector3 pos = CachedTransform().Position();
-    if (pos != lastPos) GlobalEventsManager::Raise(CameraMovedEvent{});
+    // Positions within 1e-5 count as equal: the smoothing leaves float noise behind.
+    if (glm::length(pos - lastPos) >= 1e-5f) GlobalEventsManager::Raise(CameraMovedEvent{});
     lastPos = pos;
 }
 

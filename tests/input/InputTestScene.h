@@ -8,6 +8,7 @@
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/Gesture.h"
+#include "platform/Physics.h"
 #include "platform/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/EventSystem.h"
