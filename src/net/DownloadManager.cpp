@@ -50,7 +50,12 @@ void DownloadManager::Download(const std::string& command, const std::string& ve
                 return;
             }
 
-    if (blockInput) ++downloadCount;
+    if (blockInput) {
+        ++downloadCount;
+        // Keep the counter truthful while the overlay is up: three requested together read
+        // "0 van 3", not "0 van 1".
+        if (isDownloading && Velto::Net::LoaderLink::OverlayShown()) ShowCounter();
+    }
     auto info = std::make_shared<DownloadInfo>();
     info->Command = command;
     info->AuthToken = authToken;
@@ -72,8 +77,7 @@ void DownloadManager::Download(const std::string& command, const std::string& ve
 void DownloadManager::Execute(std::shared_ptr<DownloadInfo> info) {
     if (info->blockInput) {
         if (!Velto::Net::LoaderLink::OverlayShown()) Forward(Action::ShowOverlay, "laden...");
-        Forward(Action::SetOverlayText, "Even geduld alstublieft (" + std::to_string(prossedDownloads) + " van " +
-                                            std::to_string(downloadCount) + ") wordt gedownload");
+        ShowCounter();
     } else {
         Forward(Action::AddBackground, {}, this);
     }
@@ -97,6 +101,11 @@ void DownloadManager::Execute(std::shared_ptr<DownloadInfo> info) {
             }),
             local);
     }
+}
+
+void DownloadManager::ShowCounter() {
+    Forward(Action::SetOverlayText, "Even geduld alstublieft (" + std::to_string(prossedDownloads) + " van " +
+                                        std::to_string(downloadCount) + ") wordt gedownload");
 }
 
 void DownloadManager::Complete(const std::shared_ptr<DownloadInfo>& info, bool success, const std::string& text,

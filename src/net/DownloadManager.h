@@ -91,6 +91,7 @@ private:
                   const Bytes* bytes);
     void Store(const char* data, size_t size, const std::string& location, const std::string& version);
     void ExecuteNextOrFinish();
+    void ShowCounter();
 
     std::deque<std::shared_ptr<DownloadInfo>> queue;
     std::deque<std::shared_ptr<DownloadInfo>> priorityQueue;

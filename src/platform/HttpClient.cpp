@@ -65,7 +65,10 @@ struct Client::Shared {
     std::deque<Finished> finished;
     Settings settings;
     bool stop = false;
-    CURLM* multi = nullptr;  // curl_multi_wakeup is safe from any thread
+    // Replaced only under the mutex (when connections are closed), so wake-ups take it too.
+    CURLM* multi = nullptr;
+    uint64_t closeRequested = 0;  // CloseConnections calls so far
+    uint64_t closeDone = 0;       // of which the transfer thread has carried out
 
     // Main thread only.
     Engine* attachedEngine = nullptr;
@@ -157,16 +160,29 @@ Client::~Client() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stop = true;
+        curl_multi_wakeup(shared_->multi);
     }
-    curl_multi_wakeup(shared_->multi);
     thread_.join();
     curl_multi_cleanup(shared_->multi);
     if (shared_->attachedEngine) shared_->attachedEngine->RemoveHook(shared_->hookId);
 }
 
 void Client::SetSettings(const Settings& settings) {
-    std::lock_guard lock(shared_->mutex);
-    shared_->settings = settings;
+    bool authoritiesChanged = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        authoritiesChanged = shared_->settings.caBundlePath != settings.caBundlePath;
+        shared_->settings = settings;
+    }
+    // Connections and TLS sessions verified against other authorities are not reused.
+    if (authoritiesChanged) CloseConnections();
+}
+
+bool Client::CloseConnections(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(shared_->mutex);
+    const uint64_t ticket = ++shared_->closeRequested;
+    curl_multi_wakeup(shared_->multi);
+    return shared_->finishedSignal.wait_for(lock, timeout, [&] { return shared_->closeDone >= ticket; });
 }
 
 Settings Client::GetSettings() const {
@@ -195,8 +211,8 @@ RequestHandle Client::Enqueue(std::unique_ptr<Job> job, Completion completion) {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->jobs.push_back(std::move(job));
+        curl_multi_wakeup(shared_->multi);
     }
-    curl_multi_wakeup(shared_->multi);
     return RequestHandle{id};
 }
 
@@ -262,10 +278,14 @@ void Client::AttachToCurrentEngine() {
 void Client::Run() {
     CURLM* multi = shared_->multi;
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    CURLSH* share = curl_share_init();
-    // One thread uses the share, so it needs no lock functions.
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    auto newShare = [] {
+        CURLSH* sh = curl_share_init();
+        // One thread uses the share, so it needs no lock functions.
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        return sh;
+    };
+    CURLSH* share = newShare();
 
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
     std::vector<CURL*> idleHandles;
@@ -399,24 +419,52 @@ void Client::Run() {
         finish(t->id, std::move(r));
     };
 
+    // Jobs wait here while a close of the connections is pending, so that none of them
+    // reuses a connection that is about to be closed.
+    std::deque<std::unique_ptr<Job>> jobs;
     while (true) {
-        std::deque<std::unique_ptr<Job>> jobs;
         Settings settings;
+        uint64_t closeTicket = 0;
+        bool closePending = false;
         {
             std::lock_guard lock(shared_->mutex);
             if (shared_->stop) break;
-            jobs.swap(shared_->jobs);
+            for (auto& job : shared_->jobs) jobs.push_back(std::move(job));
+            shared_->jobs.clear();
             settings = shared_->settings;
+            closeTicket = shared_->closeRequested;
+            closePending = closeTicket > shared_->closeDone;
+        }
+        if (closePending && running.empty()) {
+            // The connection cache lives in the multi handle and the TLS sessions in the
+            // share: both are replaced.
+            for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+            idleHandles.clear();
+            curl_share_cleanup(share);
+            share = newShare();
+            {
+                std::lock_guard lock(shared_->mutex);
+                curl_multi_cleanup(multi);
+                multi = shared_->multi = curl_multi_init();
+                shared_->closeDone = closeTicket;
+            }
+            curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+            appliedHostLimit = -1;
+            closePending = false;
+            shared_->finishedSignal.notify_all();
         }
         if (settings.maxConnectionsPerHost != appliedHostLimit) {
             appliedHostLimit = settings.maxConnectionsPerHost;
             curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedHostLimit);
         }
-        for (auto& job : jobs) {
-            if (job->localFile)
-                readLocal(*job, settings.maxBodyBytes);
-            else
-                start(std::move(job), settings);
+        if (!closePending) {
+            for (auto& job : jobs) {
+                if (job->localFile)
+                    readLocal(*job, settings.maxBodyBytes);
+                else
+                    start(std::move(job), settings);
+            }
+            jobs.clear();
         }
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);

@@ -115,6 +115,11 @@ public:
     // Requests sent whose completion has not run (or been cancelled) yet.
     size_t Pending() const { return completions_.size(); }
 
+    // Closes every idle connection and forgets TLS sessions, so the next transfers connect
+    // anew (a changed CA bundle does this by itself). Waits until the transfer thread has
+    // done it; false when that took longer than the timeout.
+    bool CloseConnections(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+
     // Installs the delivery hook in the engine; the hook removes itself when the engine dies.
     void AttachTo(Engine& engine);
     // AttachTo(Engine::Current()) unless already attached there; nothing without an engine.

@@ -1,0 +1,227 @@
+// The HTTP client beside the naive way, and the memory of serial large downloads.
+//
+//   BM_ClientBatch/<scheme>:  500 GETs of a 5 KB JSON body issued together, as the catalogue
+//                             fill does, through Platform::Http::Client, completions delivered
+//                             by the engine's frame loop.
+//   BM_NaiveSerial/<scheme>:  the same 500 GETs one after another, each on a new curl easy
+//                             handle (a new connection, and over HTTPS a full handshake).
+//   BM_SerialDownloads5MB:    50 downloads of 5 MB one after another through the download
+//                             manager; "peak_MB" is the growth of the peak resident set over
+//                             the run (bodies must be released after their callbacks).
+// The servers (cpp-httplib, plain and TLS with the test certificates) run in a child
+// process, so their buffers do not count in this process's memory.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "net/DownloadManager.h"
+#include "net/WebRequester.h"
+#include "net/WebRequesterSettings.h"
+#include "platform/Clock.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Storage.h"
+
+namespace {
+
+constexpr int kBatch = 500;
+constexpr size_t kJsonBytes = 5 * 1024;
+constexpr size_t kBigBytes = 5 * 1024 * 1024;
+
+int g_httpPort = 0;
+int g_httpsPort = 0;
+pid_t g_child = -1;
+
+std::string Fixture(const std::string& name) { return std::string(TRALVO_FIXTURES_DIR) + "/net/" + name; }
+
+std::string JsonBody() {
+    std::string s = "{\"result\":[";
+    int i = 0;
+    while (s.size() + 64 < kJsonBytes) s += (i ? "," : "") + std::string("{\"id\":\"") + std::to_string(i++) + "\",\"name\":\"Product\"}";
+    s += "]}";
+    s.resize(kJsonBytes - 1, ' ');
+    s += '\n';
+    return s;
+}
+
+void ServeForever(int writeFd) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const std::string json = JsonBody();
+    const std::string big(kBigBytes, 'm');
+    auto setup = [&](httplib::Server& s) {
+        s.set_tcp_nodelay(true);
+        s.set_keep_alive_max_count(1000000);
+        s.Get("/json", [&](const httplib::Request&, httplib::Response& res) { res.set_content(json, "application/json"); });
+        s.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(big, "application/octet-stream");
+        });
+    };
+    httplib::Server plain;
+    httplib::SSLServer tls(Fixture("server.pem").c_str(), Fixture("server.key").c_str());
+    setup(plain);
+    setup(tls);
+    int ports[2] = {plain.bind_to_any_port("127.0.0.1"), tls.bind_to_any_port("127.0.0.1")};
+    if (write(writeFd, ports, sizeof ports) != sizeof ports) _exit(1);
+    close(writeFd);
+    std::thread t([&] { tls.listen_after_bind(); });
+    plain.listen_after_bind();
+    t.join();
+    _exit(0);
+}
+
+std::string Url(bool https, const char* path) {
+    return std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(https ? g_httpsPort : g_httpPort) +
+           path;
+}
+
+size_t Discard(char*, size_t size, size_t count, void* user) {
+    *static_cast<size_t*>(user) += size * count;
+    return size * count;
+}
+
+void BM_NaiveSerial(benchmark::State& state) {
+    const bool https = state.range(0) == 1;
+    const std::string url = Url(https, "/json");
+    const std::string ca = Fixture("ca.pem");
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            CURL* easy = curl_easy_init();
+            size_t received = 0;
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+            if (curl_easy_perform(easy) != CURLE_OK || received != kJsonBytes) state.SkipWithError("naive GET failed");
+            curl_easy_cleanup(easy);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetLabel(https ? "https" : "http");
+}
+
+void BM_ClientBatch(benchmark::State& state) {
+    const bool https = state.range(0) == 1;
+    const std::string url = Url(https, "/json");
+    Platform::ManualClock clock;
+    Platform::Engine engine(clock);
+    auto& client = Platform::Http::Client::Instance();
+    Platform::Http::Settings settings;
+    settings.caBundlePath = Fixture("ca.pem");
+    client.SetSettings(settings);
+    for (auto _ : state) {
+        int done = 0, failed = 0;
+        for (int i = 0; i < kBatch; ++i) {
+            Platform::Http::Request req;
+            req.url = url;
+            req.headers = {{"Content-Type", "application/json"}, {"x-ibm-client-id", "0"}, {"authorization", "t"}};
+            client.Send(std::move(req), [&](Platform::Http::Response& r) {
+                ++done;
+                if (!r.IsSuccess() || r.body.size() != kJsonBytes) ++failed;
+            });
+        }
+        while (done < kBatch) {
+            client.WaitForCompletion(std::chrono::milliseconds(5));
+            clock.Advance(1.0 / 60.0);
+            engine.RunFrame();
+        }
+        if (failed) state.SkipWithError("client GET failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetLabel(https ? "https" : "http");
+}
+
+long PeakRssKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+long CurrentRssKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_SerialDownloads5MB(benchmark::State& state) {
+    Platform::ManualClock clock;
+    Platform::Engine engine(clock);
+    const std::string dir = "/tmp/tralvo-net-bench-" + std::to_string(getpid());
+    Platform::Storage::SetDataDirectory(dir);
+    Platform::Http::Client::Instance().SetSettings(Platform::Http::Settings{});
+    WebRequester::SetSettings(WebRequesterSetting("Bench", Url(false, ""), "0"));
+    double peakMb = 0;
+    for (auto _ : state) {
+        ResetPeakRss();
+        const long before = CurrentRssKb();
+        int done = 0, failed = 0;
+        // Queued at once; the manager runs them one after another.
+        for (int i = 0; i < 50; ++i)
+            DownloadManager::Instance().Download(
+                "/big?n=" + std::to_string(i), "0", false, "t", DownloadManager::DownloadType::BYTE, false,
+                [&](bool ok, const std::string&, const std::string&, DownloadManager::DownloadType, const std::string*,
+                    const Platform::Http::Bytes* bytes) {
+                    ++done;
+                    if (!ok || !bytes || bytes->size() != kBigBytes) ++failed;
+                },
+                "bench", false);
+        while (done < 50) {
+            Platform::Http::Client::Instance().WaitForCompletion(std::chrono::milliseconds(5));
+            clock.Advance(1.0 / 60.0);
+            engine.RunFrame();
+        }
+        if (failed) state.SkipWithError("download failed");
+        peakMb = std::max(peakMb, (PeakRssKb() - before) / 1024.0);
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.counters["body_MB"] = kBigBytes / (1024.0 * 1024.0);
+    state.SetBytesProcessed(state.iterations() * 50 * static_cast<int64_t>(kBigBytes));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+BENCHMARK(BM_ClientBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NaiveSerial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SerialDownloads5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    g_child = fork();
+    if (g_child == 0) {
+        close(fds[0]);
+        ServeForever(fds[1]);
+    }
+    close(fds[1]);
+    int ports[2] = {0, 0};
+    if (read(fds[0], ports, sizeof ports) != sizeof ports) return 1;
+    close(fds[0]);
+    g_httpPort = ports[0];
+    g_httpsPort = ports[1];
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kill(g_child, SIGTERM);
+    waitpid(g_child, nullptr, 0);
+    return 0;
+}
