@@ -31,7 +31,8 @@ public:
         if (display_ != EGL_NO_DISPLAY) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-            eglTerminate(display_);
+            // The display stays initialised: terminating it unloads the driver, and a later
+            // context (tests make one after another) would load it again each time.
         }
     }
 

@@ -13,7 +13,7 @@ void Image::Populate(UIBatch& batch, float alpha) {
     Color c = color;
     c.a *= alpha;
     if (sprite && sprite->GetWidth() > 0 && sprite->GetHeight() > 0) {
-        batch.AddTextured(r, {0, 0, 1, 1}, c, sprite.get(), QuadMode::Texture);
+        batch.AddTextured(r, {0, 0, 1, 1}, c, sprite, QuadMode::Texture);
     } else {
         float scale = rt->LocalToScreen().scale.y;
         batch.AddShape(r, c, cornerRadius * scale);

@@ -186,7 +186,7 @@ void Text::Populate(UIBatch& batch, float alpha) {
                 float x = pen + g.bearingX;
                 float y = std::round(baseline) + g.bearingY - static_cast<float>(g.height);
                 batch.AddTextured({x, y, static_cast<float>(g.width), static_cast<float>(g.height)},
-                                  {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0}, c, f->Atlas().get(), QuadMode::Glyph);
+                                  {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0}, c, f->Atlas(), QuadMode::Glyph);
             }
             pen += l.advances[k] * pxPerUnit;
         }

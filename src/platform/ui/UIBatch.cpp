@@ -22,7 +22,7 @@ void UIBatch::SetClip(const Rect* clip) {
     if (clip) clip_ = *clip;
 }
 
-UIDrawBatch& UIBatch::BatchFor(const Texture* texture) {
+UIDrawBatch& UIBatch::BatchFor(const std::shared_ptr<Texture>& texture) {
     if (!batches_.empty()) {
         UIDrawBatch& b = batches_.back();
         bool sameClip = b.clipped == clipped_ && (!clipped_ || b.clip == clip_);
@@ -66,12 +66,13 @@ void UIBatch::Push(const Rect& r, const Rect& uv, Color c, float radius, QuadMod
 
 void UIBatch::AddShape(const Rect& screen, Color color, float radius) {
     if (screen.width <= 0 || screen.height <= 0 || color.a <= 0) return;
-    UIDrawBatch& b = BatchFor(nullptr);
+    UIDrawBatch& b = BatchFor({});
     Push(screen, {}, color, std::min(radius, std::min(screen.width, screen.height) * 0.5f), QuadMode::Shape);
     b.indexCount += 6;
 }
 
-void UIBatch::AddTextured(const Rect& screen, const Rect& uv, Color color, const Texture* texture, QuadMode mode) {
+void UIBatch::AddTextured(const Rect& screen, const Rect& uv, Color color, const std::shared_ptr<Texture>& texture,
+                          QuadMode mode) {
     if (screen.width <= 0 || screen.height <= 0 || color.a <= 0) return;
     UIDrawBatch& b = BatchFor(texture);
     Push(screen, uv, color, 0, mode);

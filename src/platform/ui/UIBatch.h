@@ -24,7 +24,7 @@ struct UIVertex {
 };
 
 struct UIDrawBatch {
-    const Texture* texture = nullptr;  // null: no texture needed yet
+    std::shared_ptr<Texture> texture;  // null: no texture needed yet
     Rect clip;
     bool clipped = false;
     uint32_t firstIndex = 0;
@@ -38,7 +38,8 @@ public:
     // A solid or rounded rectangle; radius 0 gives square corners.
     void AddShape(const Rect& screen, Color color, float radius);
     // A textured quad; uv is the texture's sub-rectangle (bottom-left origin, 0..1).
-    void AddTextured(const Rect& screen, const Rect& uv, Color color, const Texture* texture, QuadMode mode);
+    void AddTextured(const Rect& screen, const Rect& uv, Color color, const std::shared_ptr<Texture>& texture,
+                     QuadMode mode);
 
     const std::vector<UIVertex>& Vertices() const { return vertices_; }
     const std::vector<uint32_t>& Indices() const { return indices_; }
@@ -53,7 +54,7 @@ public:
     std::vector<QuadInfo> Quads() const;
 
 private:
-    UIDrawBatch& BatchFor(const Texture* texture);
+    UIDrawBatch& BatchFor(const std::shared_ptr<Texture>& texture);
     void Push(const Rect& screen, const Rect& uv, Color color, float radius, QuadMode mode);
     std::vector<UIVertex> vertices_;
     std::vector<uint32_t> indices_;

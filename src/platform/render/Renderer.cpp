@@ -1,0 +1,391 @@
+#include "platform/render/Renderer.h"
+
+#include <GLES3/gl3.h>
+#include <spng.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/Storage.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GLContext.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTarget.h"
+#include "platform/ui/Font.h"
+
+namespace Platform {
+
+namespace {
+const char* kRoomShader = "echoLogin/KVLIT";
+
+void SetTexture(ShaderProgram& p, const char* name, int unit, uint32_t id, GLenum target = GL_TEXTURE_2D) {
+    int loc = p.Uniform(name);
+    if (loc < 0) return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(target, id);
+    glUniform1i(loc, unit);
+}
+}  // namespace
+
+Renderer::Renderer(GLContext& context) : context_(context) {}
+
+Renderer::~Renderer() {
+    Detach();
+    if (!GLContext::HasCurrent()) return;
+    if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
+    if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
+    if (uiIbo_) glDeleteBuffers(1, &uiIbo_);
+    if (probeFbo_) glDeleteFramebuffers(1, &probeFbo_);
+    if (probeDepth_) glDeleteRenderbuffers(1, &probeDepth_);
+}
+
+bool Renderer::CheckAssets() {
+    if (!ShaderLibrary::CheckFiles({kRoomShader, "ui"})) return false;
+    if (!Storage::ReadFile(UI::Font::DefaultPath())) {
+        Log::Error("Font file missing: " + UI::Font::DefaultPath());
+        return false;
+    }
+    return true;
+}
+
+void Renderer::Attach(Engine& engine) {
+    Detach();
+    engine_ = &engine;
+    hook_ = engine.AddHook(Phase::Render, [this] { RenderFrame(); });
+}
+
+void Renderer::Detach() {
+    if (engine_ && hook_) engine_->RemoveHook(hook_);
+    engine_ = nullptr;
+    hook_ = 0;
+}
+
+void Renderer::RenderFrame() {
+    stats_ = RenderStats{};
+    resources_.Sweep();
+    Engine* engine = Engine::Current();
+    std::vector<Camera*> cameras;
+    if (engine) {
+        for (ReflectionProbe* p : engine->FindObjectsOfType<ReflectionProbe>())
+            if (p->Enabled() && p->RenderRequested()) RenderProbe(*p);
+        activeProbeCube_ = 0;
+        for (ReflectionProbe* p : engine->FindObjectsOfType<ReflectionProbe>())
+            if (p->Enabled() && p->HasRendered()) {
+                activeProbeCube_ = p->CubeTextureId();
+                break;
+            }
+        for (Camera* c : engine->FindObjectsOfType<Camera>())
+            if (c->Enabled()) cameras.push_back(c);
+    }
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Screen cameras draw over this; a screen without any camera still gets a clean background.
+    context_.BindDefaultFramebuffer();
+    glDisable(GL_SCISSOR_TEST);
+    Color bg = settings.emptyScreenColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Camera* c : cameras) RenderCamera(*c);
+    context_.BindDefaultFramebuffer();
+    DrawUI();
+    context_.Present();
+}
+
+void Renderer::RenderCamera(Camera& camera) {
+    if (camera.targetTexture) {
+        if (!camera.targetTexture->Bind()) return;
+    } else {
+        context_.BindDefaultFramebuffer();
+    }
+    Rect r = camera.PixelRect();
+    GLint x = static_cast<GLint>(r.x), y = static_cast<GLint>(r.y);
+    GLsizei w = std::max(1, static_cast<int>(r.width)), h = std::max(1, static_cast<int>(r.height));
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    if (camera.clearFlags == CameraClearFlags::SolidColor) {
+        glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clearFlags == CameraClearFlags::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    DrawScene(camera.ViewProjection(), camera.GetTransform().Position(), camera.cullingMask, true);
+}
+
+void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView) {
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    struct Item {
+        MeshRenderer* renderer;
+        const GpuMesh* mesh;
+        Matrix4 model;
+        float distance;
+        bool transparent;
+    };
+    std::vector<Item> items;
+    for (MeshRenderer* mr : engine->FindObjectsOfType<MeshRenderer>()) {
+        if (!mr->Enabled() || !(cullingMask & (1 << mr->Object().Layer()))) continue;
+        auto* mf = mr->Object().GetComponent<MeshFilter>();
+        if (!mf || !mf->mesh || mr->sharedMaterials.empty()) continue;
+        const GpuMesh* gm = resources_.Mesh(mf->mesh);
+        if (!gm) continue;
+        Matrix4 model = mr->GetTransform().LocalToWorld();
+        bool transparent = false;
+        for (const auto& m : mr->sharedMaterials)
+            if (m && m->GetColor("_EchoColor").a < 0.999f) transparent = true;
+        items.push_back({mr, gm, model, glm::distance(Vector3(model[3]), eye), transparent});
+    }
+    // Opaque front to back, then transparent back to front.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.transparent != b.transparent) return !a.transparent;
+        return a.transparent ? a.distance > b.distance : a.distance < b.distance;
+    });
+    std::vector<PointLight*> lights;
+    for (PointLight* l : engine->FindObjectsOfType<PointLight>())
+        if (l->Enabled()) lights.push_back(l);
+    std::sort(lights.begin(), lights.end(), [&](PointLight* a, PointLight* b) {
+        return glm::distance(a->GetTransform().Position(), eye) < glm::distance(b->GetTransform().Position(), eye);
+    });
+    if (lights.size() > 4) lights.resize(4);
+    float lightPos[16] = {}, lightCol[12] = {};
+    for (size_t i = 0; i < lights.size(); ++i) {
+        Vector3 p = lights[i]->GetTransform().Position();
+        lightPos[i * 4] = p.x, lightPos[i * 4 + 1] = p.y, lightPos[i * 4 + 2] = p.z, lightPos[i * 4 + 3] = lights[i]->range;
+        lightCol[i * 3] = lights[i]->color.r * lights[i]->intensity;
+        lightCol[i * 3 + 1] = lights[i]->color.g * lights[i]->intensity;
+        lightCol[i * 3 + 2] = lights[i]->color.b * lights[i]->intensity;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Mesh triangles are front-facing when clockwise as seen; the camera's mirrored view keeps
+    // that on screen, the cube-map views reverse it.
+    glFrontFace(mirroredView ? GL_CW : GL_CCW);
+    Vector3 sun = glm::normalize(settings.sunDirection);
+
+    auto drawPass = [&](bool outline) {
+        for (const Item& it : items) {
+            Outline* ol = outline ? it.renderer->Object().GetComponent<Outline>() : nullptr;
+            if (outline && (!ol || !ol->Enabled())) continue;
+            if (it.transparent && !outline) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+            glBindVertexArray(it.mesh->vao);
+            glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            for (size_t s = 0; s < it.mesh->subMeshes.size(); ++s) {
+                const auto& range = it.mesh->subMeshes[s];
+                if (range.count == 0) continue;
+                const auto& mats = it.renderer->sharedMaterials;
+                const std::shared_ptr<Material>& mat = mats[std::min(s, mats.size() - 1)];
+                if (!mat) continue;
+                ShaderProgram* prog = shaders_.Get(mat->ShaderName(), mat->Keywords());
+                if (!prog) prog = shaders_.Get(kRoomShader, mat->Keywords());
+                if (!prog) continue;
+                glUseProgram(prog->id);
+                glUniformMatrix4fv(prog->Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(it.model));
+                glUniformMatrix4fv(prog->Uniform("u_ViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+                glUniformMatrix3fv(prog->Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+                glUniform3f(prog->Uniform("u_CameraPos"), eye.x, eye.y, eye.z);
+                glUniform3f(prog->Uniform("u_AmbientSky"), settings.ambientSky.r, settings.ambientSky.g, settings.ambientSky.b);
+                glUniform3f(prog->Uniform("u_AmbientGround"), settings.ambientGround.r, settings.ambientGround.g,
+                            settings.ambientGround.b);
+                glUniform3f(prog->Uniform("u_SunDir"), sun.x, sun.y, sun.z);
+                glUniform3f(prog->Uniform("u_SunColor"), settings.sunColor.r, settings.sunColor.g, settings.sunColor.b);
+                glUniform1i(prog->Uniform("u_LightCount"), static_cast<int>(lights.size()));
+                glUniform4fv(prog->Uniform("u_LightPos"), 4, lightPos);
+                glUniform3fv(prog->Uniform("u_LightColor"), 4, lightCol);
+                for (const auto& [n, v] : mat->Floats()) glUniform1f(prog->Uniform(n.c_str()), v);
+                for (const auto& [n, c] : mat->Colors()) glUniform4f(prog->Uniform(n.c_str()), c.r, c.g, c.b, c.a);
+                for (const auto& [n, v] : mat->Vectors()) glUniform4f(prog->Uniform(n.c_str()), v.x, v.y, v.z, v.w);
+                for (const auto& [n, m] : mat->Matrices())
+                    glUniformMatrix4fv(prog->Uniform(n.c_str()), 1, GL_FALSE, glm::value_ptr(m));
+                SetTexture(*prog, "_MainTex", 0, resources_.Texture(mat->GetTexture("_MainTex")));
+                SetTexture(*prog, "_MainTex2", 1, resources_.Texture(mat->GetTexture("_MainTex2")));
+                SetTexture(*prog, "_SpecTex", 2, resources_.Texture(mat->GetTexture("_SpecTex")));
+                SetTexture(*prog, "_GlossTex", 3, resources_.Texture(mat->GetTexture("_GlossTex")));
+                bool reflect = activeProbeCube_ != 0 && it.renderer->useReflectionProbes;
+                glUniform1f(prog->Uniform("u_HasReflection"), reflect ? 1.0f : 0.0f);
+                // A sampler of each kind must stay bound to its own unit.
+                SetTexture(*prog, "_ReflectionCube", 4, reflect ? activeProbeCube_ : 0, GL_TEXTURE_CUBE_MAP);
+                glUniform1f(prog->Uniform("u_OutlineWidth"), outline ? ol->width : 0.0f);
+                if (outline) glUniform4f(prog->Uniform("u_OutlineColor"), ol->color.r, ol->color.g, ol->color.b, 1.0f);
+                else glUniform4f(prog->Uniform("u_OutlineColor"), 0, 0, 0, 0);
+                int cull = outline ? 1 : static_cast<int>(mat->GetFloat("_MyCullMode"));
+                if (cull == 0) {
+                    glDisable(GL_CULL_FACE);
+                } else {
+                    glEnable(GL_CULL_FACE);
+                    glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
+                }
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
+                ++stats_.drawCalls;
+                stats_.triangles += range.count / 3;
+            }
+        }
+    };
+    drawPass(false);
+    drawPass(true);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+}
+
+void Renderer::RenderProbe(ReflectionProbe& probe) {
+    int res = std::clamp(probe.resolution, 8, 1024);
+    if (!probe.cube_) {
+        glGenTextures(1, &probe.cube_);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, probe.cube_);
+        for (int f = 0; f < 6; ++f)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f), 0, GL_RGBA8, res, res, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (!probeFbo_) glGenFramebuffers(1, &probeFbo_);
+    if (probeDepthSize_ != res) {
+        if (probeDepth_) glDeleteRenderbuffers(1, &probeDepth_);
+        glGenRenderbuffers(1, &probeDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, probeDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, res, res);
+        probeDepthSize_ = res;
+    }
+    static const Vector3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const Vector3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+    Vector3 eye = probe.GetTransform().Position();
+    Matrix4 proj = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, 100.0f);
+    activeProbeCube_ = 0;  // a probe does not reflect itself
+    glBindFramebuffer(GL_FRAMEBUFFER, probeFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, probeDepth_);
+    for (int f = 0; f < 6; ++f) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f),
+                               probe.cube_, 0);
+        glViewport(0, 0, res, res);
+        Color bg = settings.emptyScreenColor;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Matrix4 view = glm::lookAt(eye, eye + dirs[f], ups[f]);
+        DrawScene(proj * view, eye, ~0, false);
+    }
+    probe.requested_ = false;
+    probe.rendered_ = true;
+}
+
+void Renderer::DrawUI() {
+    UI::BuildUIBatch(uiBatch_);
+    if (uiBatch_.Vertices().empty()) return;
+    ShaderProgram* prog = shaders_.Get("ui", {});
+    if (!prog) return;
+    if (!uiVao_) {
+        glGenVertexArrays(1, &uiVao_);
+        glGenBuffers(1, &uiVbo_);
+        glGenBuffers(1, &uiIbo_);
+        glBindVertexArray(uiVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+        const GLsizei stride = sizeof(UI::UIVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UI::UIVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UI::UIVertex, u)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UI::UIVertex, r)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UI::UIVertex, halfW)));
+    }
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBatch_.Vertices().size() * sizeof(UI::UIVertex)),
+                 uiBatch_.Vertices().data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBatch_.Indices().size() * sizeof(uint32_t)),
+                 uiBatch_.Indices().data(), GL_STREAM_DRAW);
+    glUseProgram(prog->id);
+    glUniform2f(prog->Uniform("u_ScreenSize"), static_cast<float>(context_.Width()), static_cast<float>(context_.Height()));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const UI::UIDrawBatch& b : uiBatch_.Batches()) {
+        if (b.indexCount == 0) continue;
+        if (b.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
+                      static_cast<GLsizei>(std::ceil(b.clip.width)), static_cast<GLsizei>(std::ceil(b.clip.height)));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        SetTexture(*prog, "u_Texture", 0, resources_.Texture(b.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+        ++stats_.uiDrawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+std::shared_ptr<Texture> Renderer::ReadScreen() {
+    context_.BindDefaultFramebuffer();
+    int w = context_.Width(), h = context_.Height();
+    PixelBuffer px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    auto t = Texture::Create(0, 0, "Screen");
+    t->SetPixelData(w, h, std::move(px));
+    return t;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) { return WritePng(path, *ReadScreen()); }
+
+bool WritePng(const std::string& path, const Texture& image) {
+    int w = image.GetWidth(), h = image.GetHeight();
+    if (w <= 0 || h <= 0) {
+        Log::Error("Screenshot: nothing to save (no frame was drawn)");
+        return false;
+    }
+    // PNG rows run top to bottom; the frame is opaque.
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Color32 c = image.GetPixel(x, h - 1 - y);
+            uint8_t* d = &rows[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = 255;
+        }
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(w);
+    ihdr.height = static_cast<uint32_t>(h);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_set_ihdr(ctx, &ihdr);
+    int err = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    size_t len = 0;
+    void* png = err ? nullptr : spng_get_png_buffer(ctx, &len, &err);
+    spng_ctx_free(ctx);
+    if (!png) {
+        Log::Error(std::string("Screenshot: PNG encoding failed: ") + spng_strerror(err));
+        return false;
+    }
+    bool ok = Storage::WriteFileAtomically(path, std::string_view(static_cast<const char*>(png), len));
+    std::free(png);
+    if (ok) Log::Info("Screenshot saved: " + path);
+    return ok;
+}
+
+}  // namespace Platform

@@ -1,0 +1,85 @@
+#pragma once
+// Draws a frame: every active camera (in increasing depth) renders the mesh renderers on its
+// culling mask into its target or the screen with the room shader, lit by the nearest point
+// lights and the reflection probe; then outlines; then the UI batch over the screen. Reflection
+// probes that asked for it render their cube map first.
+//
+// Owned by the app (or a test) together with the GL context; Attach() plugs RenderFrame into
+// the engine's render phase. Nothing else in the app touches GL.
+#include <memory>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Texture.h"
+#include "platform/render/GpuResources.h"
+#include "platform/render/Shader.h"
+#include "platform/ui/UIBatch.h"
+
+namespace Platform {
+
+class Camera;
+class Engine;
+class GLContext;
+class ReflectionProbe;
+
+struct RenderSettings {
+    Color ambientSky{0.55f, 0.57f, 0.60f, 1};
+    Color ambientGround{0.36f, 0.35f, 0.34f, 1};
+    Vector3 sunDirection{0.35f, 0.8f, 0.45f};  // towards the light
+    Color sunColor{0.25f, 0.24f, 0.22f, 1};
+    // Drawn when no camera renders to the screen.
+    Color emptyScreenColor{0.86f, 0.88f, 0.90f, 1};
+};
+
+struct RenderStats {
+    int drawCalls = 0;    // 3D and UI together
+    int uiDrawCalls = 0;
+    long triangles = 0;
+};
+
+class Renderer {
+public:
+    explicit Renderer(GLContext& context);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Start-up check of the packaged shaders and the font: false with one line naming the file.
+    static bool CheckAssets();
+
+    // Detach before the engine is destroyed.
+    void Attach(Engine& engine);
+    void Detach();
+    // Renders every camera and the UI into the screen, and presents.
+    void RenderFrame();
+    // The screen as last drawn (row 0 at the bottom).
+    std::shared_ptr<Texture> ReadScreen();
+    // PNG of the screen as last drawn; false (logged) when it cannot be written.
+    bool SaveScreenshot(const std::string& path);
+    const RenderStats& LastStats() const { return stats_; }
+    GpuResources& Resources() { return resources_; }
+    RenderSettings settings;
+
+private:
+    void RenderCamera(Camera& camera);
+    void RenderProbe(ReflectionProbe& probe);
+    void DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView);
+    void DrawUI();
+
+    GLContext& context_;
+    GpuResources resources_;
+    ShaderLibrary shaders_;
+    UI::UIBatch uiBatch_;
+    RenderStats stats_;
+    Engine* engine_ = nullptr;
+    int hook_ = 0;
+    uint32_t uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    uint32_t probeFbo_ = 0, probeDepth_ = 0;
+    int probeDepthSize_ = 0;
+    uint32_t activeProbeCube_ = 0;
+};
+
+// Encodes RGBA pixels (row 0 at the bottom) as PNG; false (logged) on failure.
+bool WritePng(const std::string& path, const Texture& image);
+
+}  // namespace Platform

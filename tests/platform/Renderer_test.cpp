@@ -1,0 +1,254 @@
+// Headless pixel tests of the renderer (Mesa's software renderer through EGL).
+#include "platform/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/Storage.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GLContext.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTarget.h"
+#include "platform/ui/UIBuild.h"
+
+using namespace Platform;
+
+namespace {
+
+constexpr Color kClear{0.2f, 0.3f, 0.4f, 1};
+
+struct RenderScene {
+    ManualClock clock;
+    std::unique_ptr<GLContext> context;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Renderer> renderer;
+    Camera* camera = nullptr;
+    RenderScene(int w = 160, int h = 120) {
+        Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+        std::string error;
+        context = GLContext::CreateHeadless(w, h, error);
+        EXPECT_TRUE(context) << error;
+        engine = std::make_unique<Engine>(clock);
+        if (!context) return;
+        renderer = std::make_unique<Renderer>(*context);
+        renderer->Attach(*engine);
+        SceneObject& cam = engine->CreateObject("Camera");
+        cam.SetTag("MainCamera");
+        camera = &cam.AddComponent<Camera>();
+        camera->backgroundColor = kClear;
+        cam.GetTransform().SetPosition({0, 0, -3});
+        cam.GetTransform().LookAt({0, 0, 0});
+    }
+    ~RenderScene() {
+        if (renderer) renderer->Detach();
+        engine.reset();
+        renderer.reset();
+        context.reset();
+    }
+    bool Ready() const { return context != nullptr; }
+    std::shared_ptr<Texture> Frame() {
+        clock.Advance(1.0 / 60.0);
+        engine->RunFrame();
+        return renderer->ReadScreen();
+    }
+};
+
+int Brightness(Color32 c) { return c.r + c.g + c.b; }
+bool Near(Color32 a, Color c, int tolerance = 3) {
+    auto ch = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+    return std::abs(a.r - ch(c.r)) <= tolerance && std::abs(a.g - ch(c.g)) <= tolerance &&
+           std::abs(a.b - ch(c.b)) <= tolerance;
+}
+
+SceneObject& LitCube(RenderScene& s) {
+    SceneObject& cube = Primitives::CreateCube(*s.engine);
+    cube.GetTransform().SetRotation(EulerDegrees(0, 45, 0));
+    auto m = cube.GetComponent<MeshRenderer>()->GetMaterial();
+    m->EnableKeyword("ECHO_MC_SPEC_ON");
+    m->setColor({0.8f, 0.8f, 0.8f, 1});
+    return cube;
+}
+
+}  // namespace
+
+TEST(RenderRoomShader, LitCubeStandsOutAndIsBrighterOnTheLightsSide) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    LitCube(s);
+    SceneObject& light = s.engine->CreateObject("Light");
+    light.GetTransform().SetPosition({2.5f, 0.5f, -1.5f});  // right of the camera's view
+    auto& pl = light.AddComponent<PointLight>();
+    pl.intensity = 1.5f;
+    pl.range = 8;
+    auto img = s.Frame();
+    EXPECT_TRUE(Near(img->GetPixel(5, 5), kClear)) << "corner keeps the clear colour";
+    Color32 centre = img->GetPixel(80, 60);
+    EXPECT_FALSE(Near(centre, kClear, 10));
+    // The two faces seen left and right of the cube's front edge.
+    int left = Brightness(img->GetPixel(62, 60));
+    int right = Brightness(img->GetPixel(98, 60));
+    EXPECT_GT(right, left + 30) << "left " << left << " right " << right;
+
+    // Moving the light to the other side turns the result around.
+    light.GetTransform().SetPosition({-2.5f, 0.5f, -1.5f});
+    img = s.Frame();
+    EXPECT_GT(Brightness(img->GetPixel(62, 60)), Brightness(img->GetPixel(98, 60)) + 30);
+}
+
+TEST(RenderRoomShader, CutThroughBoxRemovesThePixelsInsideIt) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    SceneObject& cube = Primitives::CreateCube(*s.engine);
+    auto m = cube.GetComponent<MeshRenderer>()->GetMaterial();
+    // A box around the cube's front face (z = -0.5), narrower than the cube.
+    SceneObject& box = s.engine->CreateObject("CutBox");
+    box.GetTransform().SetPosition({0, 0, -0.5f});
+    box.GetTransform().SetLocalScale({0.4f, 0.4f, 0.4f});
+    m->SetMatrix("_CullerSpace", box.GetTransform().WorldToLocal());
+    auto before = s.Frame();
+    EXPECT_FALSE(Near(before->GetPixel(80, 60), kClear, 10)) << "without the keyword nothing is cut";
+    m->EnableKeyword("ECHO_MC_CULLER_ON");
+    auto after = s.Frame();
+    // Front face cut away, back faces culled: the background shows through the hole.
+    EXPECT_TRUE(Near(after->GetPixel(80, 60), kClear));
+    // Outside the box the cube is still drawn.
+    EXPECT_FALSE(Near(after->GetPixel(80, 60 + 14), kClear, 10));
+    EXPECT_EQ(Brightness(after->GetPixel(80, 60 + 14)), Brightness(before->GetPixel(80, 60 + 14)));
+}
+
+TEST(RenderRoomShader, CullModeZeroDrawsTheInsideThroughTheCut) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    SceneObject& cube = Primitives::CreateCube(*s.engine);
+    auto m = cube.GetComponent<MeshRenderer>()->GetMaterial();
+    SceneObject& box = s.engine->CreateObject("CutBox");
+    box.GetTransform().SetPosition({0, 0, -0.5f});
+    box.GetTransform().SetLocalScale({0.4f, 0.4f, 0.4f});
+    m->SetMatrix("_CullerSpace", box.GetTransform().WorldToLocal());
+    m->EnableKeyword("ECHO_MC_CULLER_ON");
+    m->SetFloat("_MyCullMode", 0);
+    auto img = s.Frame();
+    EXPECT_FALSE(Near(img->GetPixel(80, 60), kClear, 10)) << "the cube's far inside wall shows";
+}
+
+TEST(RenderOutline, HighlightColourSurroundsTheObject) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    SceneObject& cube = Primitives::CreateCube(*s.engine);
+    auto before = s.Frame();
+    auto& outline = cube.AddComponent<Outline>();
+    outline.color = {1, 0, 0, 1};
+    outline.width = 0.05f;
+    auto after = s.Frame();
+    // Scan right from the centre to the first pixel that is clear in the plain picture.
+    int x = 80;
+    while (x < 159 && !Near(before->GetPixel(x, 60), kClear)) ++x;
+    Color32 edge = after->GetPixel(x + 1, 60);
+    EXPECT_GT(edge.r, 200);
+    EXPECT_LT(edge.g, 40);
+    EXPECT_EQ(Brightness(after->GetPixel(80, 60)), Brightness(before->GetPixel(80, 60))) << "inside unchanged";
+}
+
+TEST(RenderTargets, CameraDrawsIntoItsTargetAndPixelsReadBack) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    LitCube(s);
+    auto target = std::make_shared<RenderTarget>(64, 32);
+    s.camera->targetTexture = target;
+    s.camera->backgroundColor = {0, 1, 0, 1};
+    auto screen = s.Frame();
+    auto pixels = target->ReadPixels();
+    ASSERT_EQ(pixels->GetWidth(), 64);
+    ASSERT_EQ(pixels->GetHeight(), 32);
+    EXPECT_TRUE(Near(pixels->GetPixel(1, 1), {0, 1, 0, 1}));
+    EXPECT_FALSE(Near(pixels->GetPixel(32, 16), {0, 1, 0, 1}, 10));
+    EXPECT_FALSE(Near(screen->GetPixel(1, 1), {0, 1, 0, 1}, 10)) << "the screen did not get the camera's picture";
+}
+
+TEST(RenderResources, MeshesUploadOnceAndAgainAfterAChange) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    SceneObject& cube = Primitives::CreateCube(*s.engine);
+    s.Frame();
+    uint64_t uploads = s.renderer->Resources().UploadCount();
+    s.Frame();
+    EXPECT_EQ(s.renderer->Resources().UploadCount(), uploads);
+    auto mesh = cube.GetComponent<MeshFilter>()->mesh;
+    mesh->RecalculateBounds();
+    s.Frame();
+    EXPECT_EQ(s.renderer->Resources().UploadCount(), uploads + 1);
+    EXPECT_EQ(s.renderer->Resources().MeshCount(), 1u);
+    cube.GetComponent<MeshFilter>()->mesh.reset();
+    mesh.reset();
+    s.Frame();
+    EXPECT_EQ(s.renderer->Resources().MeshCount(), 0u) << "freed with its owner";
+}
+
+TEST(RenderReflectionProbe, RendersItsCubeMapWhenAsked) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    LitCube(s);
+    SceneObject& p = s.engine->CreateObject("Probe");
+    auto& probe = p.AddComponent<ReflectionProbe>();
+    p.GetTransform().SetPosition({0, 0, -2});
+    s.Frame();
+    EXPECT_FALSE(probe.HasRendered());
+    probe.RenderProbe();
+    s.Frame();
+    EXPECT_TRUE(probe.HasRendered());
+    EXPECT_NE(probe.CubeTextureId(), 0u);
+    EXPECT_FALSE(probe.RenderRequested());
+}
+
+TEST(RenderUI, ButtonLabelDrawsGlyphPixelsInsideItsRectangle) {
+    RenderScene s(400, 300);
+    ASSERT_TRUE(s.Ready());
+    s.camera->Object().SetActive(false);
+    SceneObject& canvas = UI::Build::CanvasRoot(*s.engine, "Canvas", 0);
+    canvas.GetComponent<UI::Canvas>()->scaleFactorOverride = 1.0f;
+    UI::Button& b = UI::Build::MakeButton(canvas, "Knop", "OK ë €", {0.5f, 0.5f}, {0, 0}, {240, 80},
+                                          {0, 0, 1, 1}, {1, 1, 1, 1});
+    auto img = s.Frame();
+    Rect r = b.Object().GetComponent<UI::RectTransform>()->ScreenRect();
+    int glyph = 0, background = 0;
+    for (int y = static_cast<int>(r.y) + 8; y < static_cast<int>(r.y + r.height) - 8; ++y)
+        for (int x = static_cast<int>(r.x) + 40; x < static_cast<int>(r.x + r.width) - 40; ++x) {
+            Color32 c = img->GetPixel(x, y);
+            if (c.r > 200 && c.g > 200) ++glyph;
+            else if (c.b > 200 && c.r < 40) ++background;
+        }
+    EXPECT_GT(glyph, 60);
+    EXPECT_GT(background, glyph);
+    EXPECT_TRUE(Near(img->GetPixel(10, 10), s.renderer->settings.emptyScreenColor)) << "outside the button";
+    // An empty label leaves only the button colour.
+    b.Label()->text = "";
+    img = s.Frame();
+    EXPECT_TRUE(Near(img->GetPixel(static_cast<int>(r.Center().x), static_cast<int>(r.Center().y)), {0, 0, 1, 1}));
+}
+
+TEST(RenderUI, TwoHundredWidgetsTakeAHandfulOfDrawCalls) {
+    RenderScene s(640, 480);
+    ASSERT_TRUE(s.Ready());
+    SceneObject& canvas = UI::Build::CanvasRoot(*s.engine, "Canvas", 0);
+    for (int i = 0; i < 100; ++i) {
+        float x = static_cast<float>(i % 10) * 100 - 450, y = static_cast<float>(i / 10) * 150 - 700;
+        UI::Build::MakeButton(canvas, "B", "Knop " + std::to_string(i), {0.5f, 0.5f}, {x, y}, {90, 60});
+    }
+    s.Frame();
+    EXPECT_LE(s.renderer->LastStats().uiDrawCalls, 3);
+    EXPECT_GE(s.renderer->LastStats().uiDrawCalls, 1);
+}
+
+TEST(RenderScreenshots, PngIsWritten) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    LitCube(s);
+    s.Frame();
+    std::string path = std::string(TRALVO_BINARY_DIR) + "/render_test_shot.png";
+    ASSERT_TRUE(s.renderer->SaveScreenshot(path));
+    auto bytes = Storage::ReadFile(path);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(1, 3), "PNG");
+    EXPECT_GT(bytes->size(), 200u);
+}
