@@ -224,11 +224,8 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
     const float loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
     const float loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
     auto blocks = [&](int p) {
-        if (p == u || p == v || p == w) {
-            return false;
-        }
         const Vector2& q = points_[p];
-        if (q.x < loX || q.x > hiX || q.y < loY || q.y > hiY) {
+        if (q.x < loX || q.x > hiX || q.y < loY || q.y > hiY || p == u || p == v || p == w) {
             return false;
         }
         const double e1 = Cross(b, c, q), e2 = Cross(c, a, q), e3 = Cross(a, b, q);

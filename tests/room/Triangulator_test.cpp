@@ -129,6 +129,8 @@ std::vector<OutlineCase> Outlines() {
     both("collinear_rectangle", collinear);
     both("collinear_l", lCollinear);
     both("comb", comb);
+    // The notch's corner lies exactly on both diagonals of the square, blocking two ears.
+    both("notch_on_diagonals", {{0, 0}, {2, 2}, {4, 0}, {4, 4}, {0, 4}});
     both("star_50", Star(50, 1));
     both("star_200", Star(200, 2));
     both("star_1000", Star(1000, 3));
