@@ -218,17 +218,6 @@ std::optional<bool> Bool(const bj::value* value) {
     return std::nullopt;
 }
 
-std::optional<long long> Integer(const bj::value* value) {
-    if (!value) return std::nullopt;
-    if (value->is_int64()) return value->get_int64();
-    if (value->is_uint64()) {
-        if (value->get_uint64() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-            return std::nullopt;
-        return static_cast<long long>(value->get_uint64());
-    }
-    return std::nullopt;
-}
-
 std::optional<float> ParseFloatText(std::string_view text) {
     auto d = ParseDoubleText(text);
     if (!d || std::fabs(*d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;

@@ -87,8 +87,6 @@ std::optional<double> Number(const bj::value* value);
 std::optional<float> Float(const bj::value* value);
 // A JSON boolean, or the texts "true"/"false" in any letter case.
 std::optional<bool> Bool(const bj::value* value);
-// A JSON integer or an integral number as long long.
-std::optional<long long> Integer(const bj::value* value);
 
 // Parses a text as a float: white space, a sign, a decimal point and an exponent are
 // allowed, nothing else (no group separators, no decimal comma).

@@ -212,14 +212,14 @@ ParseResult<ProductData> ProductData::FromJson(const bj::value& json) {
     if (const auto* behavior = ArrayMember(json, "behavior"))
         for (const auto& tag : *behavior) data.BehaviorTags += Json::StringOr(&tag);
 
-    bool connectorsOk = true;
+    bool dataOk = true;
     if (const auto* connections = ArrayMember(json, "connections")) {
         data.Connectors.reserve(connections->size());
         for (const auto& element : *connections) {
-            if (auto connector = ConnectorData::Parse(element, connectorsOk)) {
+            if (auto connector = ConnectorData::Parse(element, dataOk)) {
                 data.Connectors.push_back(std::move(*connector));
             } else {
-                connectorsOk = false;
+                dataOk = false;
                 Platform::Log::Warning("[ProductData.Parse] connector of '" + data.Name +
                                        "' without valid function, connectionRange or givesOrTakes left out");
             }
@@ -233,12 +233,15 @@ ParseResult<ProductData> ProductData::FromJson(const bj::value& json) {
     }
 
     if (const auto* material = Json::Member(json, "materialProperties"); !Json::IsMissing(material)) {
-        data.MaterialPropertyData = Velto::Data::MaterialPropertyData::Parse(*material, data.Name, connectorsOk);
-        if (!connectorsOk && !data.MaterialPropertyData)
+        bool materialOk = true;
+        data.MaterialPropertyData = Velto::Data::MaterialPropertyData::Parse(*material, data.Name, materialOk);
+        if (!materialOk) {
+            dataOk = false;
             Platform::Log::Warning("[ProductData.Parse] materialProperties of '" + data.Name + "' incomplete; left out");
+        }
     }
 
-    if (!boxOk || !connectorsOk) ReportCorruptData(kCorruptDataHeader, CorruptRecordText("Product", data.Name));
+    if (!boxOk || !dataOk) ReportCorruptData(kCorruptDataHeader, CorruptRecordText("Product", data.Name));
     return ParseResult<ProductData>::Success(std::move(data));
 }
 

@@ -120,6 +120,12 @@ TEST(ProductParse, BadConnectionPointKeepsZeroesAndTheReadableSubConnectors) {
     EXPECT_EQ(scene.Messages().size(), 1u);
 }
 
+TEST(ProductParse, GroupMessagesComeBeforeTheProductMessage) {
+    DataTest::MessengerScene scene;
+    ParseOk(R"({"name":"Kast","boxSize":{"X":1,"Z":1},"variationGroups":[{"name":"Greep","type":"material"}]})");
+    EXPECT_EQ(scene.Texts(), (std::vector<std::string>{DataTest::GroupText("Greep"), DataTest::ProductText("Kast")}));
+}
+
 TEST(ProductParse, SubTypeIsMainOnlyForTheExactText) {
     struct Case {
         const char* members;
