@@ -17,6 +17,12 @@
 #include "platform/Mesh.h"
 #include "room/Triangulator.h"
 
+namespace Platform {
+class Engine;
+class SceneObject;
+class Transform;
+}  // namespace Platform
+
 namespace Velto {
 
 // What the thickness pieces need of a wall: its quad (Q0 start at floor level, Q1 start at
@@ -30,6 +36,7 @@ struct WallGeometry {
     const WallGeometry* previous = nullptr;
     const WallGeometry* next = nullptr;
     Platform::Vector3 wallPoint{0.0f};
+    Platform::Transform* transform = nullptr;  // the wall's object: parent of its thickness pieces
 
     // Quad and directions from the four points; neighbours and wallPoint unset.
     static WallGeometry FromQuad(const std::array<Platform::Vector3, 4>& quad);
@@ -38,6 +45,27 @@ struct WallGeometry {
 class MeshHelper {
 public:
     static constexpr float wallThickness = 0.15f;
+
+    // --- Scene objects (MeshObjects.cpp, target tralvo_geometry_objects: needs the renderer's
+    // mesh components). Each object has a mesh filter and a mesh renderer and is on the layer
+    // Surface (11); the meshes are the ones of the mesh forms below. ---
+
+    // Unnamed wall quad object, no collider.
+    Platform::SceneObject& GenerateMeshWith4Coordinates(Platform::Engine& engine,
+                                                        std::span<const Platform::Vector3> points);
+    // Unnamed floor (flipNormals false) or ceiling (true) object, with a mesh collider.
+    Platform::SceneObject& GenerateMeshFromCoordinates(Platform::Engine& engine,
+                                                       std::span<const Platform::Vector3> points, bool flipNormals);
+    // Thickness pieces "floorThickPart", "floorCeilingPart" and "thickwall", children of
+    // wall.transform (roots when it is null). The floor piece sets wall.wallPoint.
+    Platform::SceneObject& CreateFloorThickPart(Platform::Engine& engine, std::span<const Platform::Vector3> points,
+                                                WallGeometry& wall);
+    Platform::SceneObject& CreateCeilingThickPart(Platform::Engine& engine, std::span<const Platform::Vector3> points,
+                                                  const WallGeometry& wall);
+    Platform::SceneObject& CreateWallThickPart(Platform::Engine& engine, std::span<const Platform::Vector3> points,
+                                               const WallGeometry& wall);
+
+    // --- Meshes ---
 
     // The wall quad's mesh: the four points in order, TriangulateWall's triangles, turned inside
     // out so that its front faces -forward (into a clockwise room). No texture coordinates.

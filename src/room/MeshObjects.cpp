@@ -1,0 +1,61 @@
+// Scene-object forms of MeshHelper: the room's meshes on objects with the renderer's mesh
+// components. Kept apart from MeshHelper.cpp so that the plain geometry needs no renderer.
+#include "room/MeshHelper.h"
+
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+#include "platform/SceneObject.h"
+#include "platform/render/MeshRenderer.h"
+
+using Platform::Mesh;
+using Platform::SceneObject;
+using Platform::Vector3;
+
+namespace Velto {
+
+namespace {
+
+SceneObject& MeshObject(Platform::Engine& engine, std::string name, Platform::Transform* parent,
+                        std::shared_ptr<Mesh> mesh) {
+    // Made at the origin, then parented keeping that world pose: the vertices are world points.
+    SceneObject& object = engine.CreateObject(std::move(name));
+    if (parent != nullptr) {
+        object.GetTransform().SetParent(parent, true);
+    }
+    object.SetLayer(Platform::Layers::Surface);
+    object.AddComponent<Platform::MeshFilter>().mesh = std::move(mesh);
+    object.AddComponent<Platform::MeshRenderer>();
+    return object;
+}
+
+}  // namespace
+
+SceneObject& MeshHelper::GenerateMeshWith4Coordinates(Platform::Engine& engine, std::span<const Vector3> points) {
+    return MeshObject(engine, "", nullptr, GenerateWallMesh(points));
+}
+
+SceneObject& MeshHelper::GenerateMeshFromCoordinates(Platform::Engine& engine, std::span<const Vector3> points,
+                                                     bool flipNormals) {
+    std::shared_ptr<Mesh> mesh = GenerateSurfaceMesh(points, flipNormals);
+    SceneObject& object = MeshObject(engine, "", nullptr, mesh);
+    object.AddComponent<Platform::MeshCollider>().SetMesh(mesh);
+    return object;
+}
+
+SceneObject& MeshHelper::CreateFloorThickPart(Platform::Engine& engine, std::span<const Vector3> points,
+                                              WallGeometry& wall) {
+    return MeshObject(engine, "floorThickPart", wall.transform, CreateFloorThickPart(points, wall));
+}
+
+SceneObject& MeshHelper::CreateCeilingThickPart(Platform::Engine& engine, std::span<const Vector3> points,
+                                                const WallGeometry& wall) {
+    return MeshObject(engine, "floorCeilingPart", wall.transform, CreateCeilingThickPart(points, wall));
+}
+
+SceneObject& MeshHelper::CreateWallThickPart(Platform::Engine& engine, std::span<const Vector3> points,
+                                             const WallGeometry& wall) {
+    return MeshObject(engine, "thickwall", wall.transform, CreateWallThickPart(points, wall));
+}
+
+}  // namespace Velto
