@@ -180,7 +180,7 @@ std::vector<RaycastHit> CastRay(const Ray& ray, float maxDistance, LayerMask mas
     if (!(len > 1e-12f) || !std::isfinite(len)) return out;
     Vector3 dir = ray.direction / len;
     float reach = std::min(maxDistance, Physics::kLongestRay);
-    w->SyncTransforms();
+    if (Physics::autoSyncTransforms) w->SyncTransforms();
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + dir * reach);
     CandidateCallback cb(from, to);
     w->GetImpl().broadphase.rayTest(from, to, cb);
@@ -205,7 +205,7 @@ std::vector<Collider*> Overlap(btCollisionShape& shape, const Vector3& center, c
                                LayerMask mask, QueryTriggers triggers) {
     PhysicsWorld* w = CurrentWorld();
     if (!w) return {};
-    w->SyncTransforms();
+    if (Physics::autoSyncTransforms) w->SyncTransforms();
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(ToBt(rot), ToBt(center)));
@@ -339,11 +339,17 @@ void PhysicsWorld::Unregister(Collider& c, bool notify) {
 void PhysicsWorld::SyncTransforms() {
     for (Collider* c : impl_->colliders) {
         Transform& t = c->GetTransform();
-        Vector3 scale = t.LossyScale();
-        Quaternion rot = t.Rotation();
-        Vector3 pos = t.Position() + rot * c->ShapeOffset(scale);
+        // One walk up the parents tells whether anything moved; most colliders stand still.
+        Matrix4 m = t.LocalToWorld();
+        Collider::Body* known = c->GetBody();
+        bool still = known && known->inWorld && known->posed && known->localToWorld == m;
+        Vector3 scale = still ? known->scale : t.LossyScale();
         bool shapeChanged = c->UpdateShape(scale);
+        if (still && !shapeChanged) continue;
+        Quaternion rot = t.Rotation();
+        Vector3 pos = Vector3(m[3]) + rot * c->ShapeOffset(scale);
         Collider::Body& b = *c->GetBody();
+        b.localToWorld = m;
         if (!b.shape) {
             if (b.inWorld) {
                 impl_->world.removeCollisionObject(&b.object);

@@ -8,7 +8,8 @@
 //
 // The queries act on the world of Engine::Current(); without one (or without any
 // collider) they find nothing. Every query first brings the colliders in line
-// with their transforms, so a collider moved this frame is found where it is now.
+// with their transforms (unless autoSyncTransforms is off), so a collider moved
+// this frame is found where it is now. A ray's direction need not be unit length.
 // Rays never hit a mesh from behind (a triangle's front is the side from which
 // its corners run clockwise) and never hit a box they start inside.
 // Main thread only.
@@ -89,8 +90,12 @@ public:
                                              QueryTriggers triggers = QueryTriggers::Collide);
     static std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, LayerMask mask = kAllLayers,
                                                 QueryTriggers triggers = QueryTriggers::Collide);
-    // Brings every collider in line with its transform now (queries and steps do this themselves).
+    // Brings every collider in line with its transform now. Each physics step does this; each
+    // query does it too while autoSyncTransforms is on (the default). A caller that casts many
+    // rays in a frame without moving colliders in between may switch it off and sync once: the
+    // sync costs about 0.1 us per collider, a ray through a furnished room about 1 us.
     static void SyncTransforms();
+    static inline bool autoSyncTransforms = true;
 
     // Shapes that touch or are closer than this count as apart (metres): products that stand
     // exactly side by side do not overlap.

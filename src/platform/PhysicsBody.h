@@ -25,6 +25,7 @@ struct Collider::Body {
     Quaternion rotation{1, 0, 0, 0};
     Vector3 scale{1.0f};
     Vector3 halfExtents{0.0f};  // boxes
+    Matrix4 localToWorld{0.0f};  // the object's, at the last sync
     bool posed = false;
     bool inWorld = false;       // present in Bullet's world (has a usable shape)
 };
