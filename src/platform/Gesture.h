@@ -163,6 +163,7 @@ public:
     TransformGesture& Rotate() { return rotate_; }
     TransformGesture& Zoom() { return zoom_; }
     GestureInjector& Injector() { return *injector_; }
+    const GestureInjector& Injector() const { return *injector_; }
 
     // --- Raw input (queued until the next Update) ---
     // Touch: one pointer per finger id. Mouse: button 1, 2 or 3 on the single mouse pointer.
