@@ -45,6 +45,7 @@ bool LayerTaken(const Collider& c, LayerMask mask) {
 }
 
 void Notify(Collider& self, Collider& other, bool enter) {
+    if (self.Object().IsDestroyed()) return;  // an object on its way out hears nothing more
     std::vector<Ref<Component>> comps;
     for (const auto& c : self.Object().Components())
         if (!c->IsDestroyed() && dynamic_cast<ITriggerHandler*>(c.get())) comps.push_back(c->MakeRef());

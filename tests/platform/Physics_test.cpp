@@ -222,7 +222,7 @@ TEST_F(BoxRoom, OverlapsFindBoxesAndMeshes) {
 
 class Triggers : public ::testing::Test {
 protected:
-    std::vector<std::string> lines;  // outlives the engine, whose teardown ends contacts
+    std::vector<std::string> lines;
     ManualClock clock;
     Engine engine{clock};
 
@@ -264,7 +264,11 @@ TEST_F(Triggers, DisablingOrDestroyingEndsTheContactAtOnce) {
     engine.RunFrame();
     SceneObject& a = Box("a", {0, 0, 0}, true);
     SceneObject& b = Box("b", {0.5f, 0, 0}, false);
-    SceneObject& c = Box("c", {-0.5f, 0, 0}, false);
+    // Its handler comes before its collider, so it is still enabled when the collider leaves.
+    SceneObject& c = engine.CreateObject("c");
+    c.GetTransform().SetPosition({-0.5f, 0, 0});
+    c.AddComponent<TriggerLog>().lines = &lines;
+    c.AddComponent<BoxCollider>();
     Step();
     EXPECT_EQ(lines, (std::vector<std::string>{"a enter b", "b enter a", "a enter c", "c enter a"}));
     lines.clear();
@@ -273,7 +277,7 @@ TEST_F(Triggers, DisablingOrDestroyingEndsTheContactAtOnce) {
     lines.clear();
     engine.Destroy(c);
     engine.RunFrame();  // destruction is deferred to the end of the frame
-    EXPECT_EQ(lines, (std::vector<std::string>{"a exit c"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a exit c"}));  // the destroyed side hears nothing
     lines.clear();
     b.GetComponent<BoxCollider>()->SetEnabled(true);
     Step();
