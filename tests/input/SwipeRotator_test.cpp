@@ -5,6 +5,8 @@
 #include "InputTestScene.h"
 #include "core/Events.h"
 #include "input/DeviceSensors.h"
+#include "input/LightRotator.h"
+#include "platform/render/MeshRenderer.h"
 #include "input/ObjectSwipeRotator.h"
 #include "input/OrbitAndZoomCamera.h"
 #include "input/OrbitCamera.h"
@@ -155,6 +157,19 @@ TEST_F(Rotators, MouseOrbitCameraTurnsPerFrameWhileThePrimaryButtonIsHeld) {
         s.Frames(1);
     }
     EXPECT_NEAR(cam.XDeg() - yaw, 3 * 1.0f * 200 * 0.02f, 1e-3f);
+}
+
+TEST_F(Rotators, LightRotatorTurnsTheSceneLightWithItself) {
+    Platform::SceneObject& lamp = s.engine.CreateObject("lamp");
+    lamp.AddComponent<Platform::PointLight>();
+    Platform::SceneObject& turner = s.engine.CreateObject("turner");
+    auto& r = turner.AddComponent<LightRotator>();
+    s.Frames(1);
+    ASSERT_NE(r.Light(), nullptr);
+    turner.GetTransform().SetRotation(Platform::EulerDegrees(0, 40, 0));
+    s.Frames(1);
+    Vector3 e = Velto::Control::EulerAnglesOf(lamp.GetTransform().Rotation());
+    EXPECT_NEAR(e.y, 40.0f, 1e-3f);
 }
 
 }  // namespace
