@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/UIBatch.h"
+#include "platform/ui/UIBuild.h"
+#include "platform/ui/UIQuery.h"
+
+using namespace Platform;
+using namespace Platform::UI;
+
+namespace {
+// 1080 x 1920 screen: canvas units are pixels.
+struct Scene {
+    ManualClock clock;
+    Engine engine{clock};
+    SceneObject* canvas;
+    Scene() {
+        Screen::SetSize(1080, 1920);
+        canvas = &Build::CanvasRoot(engine, "Canvas", 0);
+        EventSystem::Reset();
+        Keyboard::Close();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.Advance(1.0 / 60.0);
+            engine.RunFrame();
+        }
+    }
+};
+Vector2 Centre(Component& c) { return c.Object().GetComponent<RectTransform>()->ScreenRect().Center(); }
+}  // namespace
+
+// --- Text ---
+
+TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
+    struct Case {
+        std::string in;
+        std::u32string out;
+    } cases[] = {
+        {"€ë ï", U"€ë ï"},
+        {"a\xFF" "b", U"a\uFFFDb"},
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xE2\x82", U"\uFFFD\uFFFD"},          // cut short
+        {"", U""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;
+    EXPECT_EQ(EncodeUtf8(U"Prijs: €1.250,- ë"), "Prijs: €1.250,- ë");
+}
+
+TEST(TextLayout, WrapsAtSpacesAndBreaksWordsLongerThanTheLine) {
+    Scene s;
+    Text& t = Build::Label(*s.canvas, "T", "", 40);
+    t.text = "Weet je zeker dat je wilt opslaan";
+    Text::Layout one = t.ComputeLayout(0, 40);
+    ASSERT_EQ(one.lines.size(), 1u);
+    float full = one.Width();
+    Text::Layout wrapped = t.ComputeLayout(full * 0.55f, 40);
+    EXPECT_EQ(wrapped.lines.size(), 2u);
+    for (const auto& l : wrapped.lines) EXPECT_LE(l.width, full * 0.55f + 0.01f);
+    // No line starts or ends with the space it broke at.
+    for (const auto& l : wrapped.lines) {
+        EXPECT_NE(wrapped.codepoints[l.begin], U' ');
+        EXPECT_NE(wrapped.codepoints[l.end - 1], U' ');
+    }
+    t.text = std::string(300, 'x');
+    Text::Layout longWord = t.ComputeLayout(200, 40);
+    EXPECT_GT(longWord.lines.size(), 5u);
+    size_t total = 0;
+    for (const auto& l : longWord.lines) total += l.end - l.begin;
+    EXPECT_EQ(total, 300u) << "nothing lost when a word is broken";
+}
+
+TEST(TextLayout, BestFitShrinksUntilTheTextFits) {
+    Scene s;
+    Text& t = Build::Label(*s.canvas, "T", "kort", 40);
+    t.Rect()->Stretch();
+    t.Rect()->SetAnchor({0.5f, 0.5f});
+    t.Rect()->sizeDelta = {400, 100};
+    t.bestFit = true;
+    t.resizeTextMinSize = 10;
+    t.resizeTextMaxSize = 40;
+    EXPECT_EQ(t.FittedSize(), 40);
+    t.text = "Een veel langere tekst die niet op twee regels van deze breedte past";
+    float fitted = t.FittedSize();
+    EXPECT_LT(fitted, 40);
+    EXPECT_GE(fitted, 10);
+    EXPECT_LE(t.ComputeLayout(400, fitted).Height(), 100.01f);
+    EXPECT_GT(t.ComputeLayout(400, fitted + 1).Height(), 100.0f);
+}
+
+TEST(TextDrawing, AnyStringDrawsWithoutCrashingAndDrawsGlyphs) {
+    Scene s;
+    Text& t = Build::Label(*s.canvas, "T", "", 40);
+    t.Rect()->SetAnchor({0.5f, 0.5f});
+    t.Rect()->sizeDelta = {600, 300};
+    UIBatch batch;
+    for (const std::string& text : {std::string(), std::string(6000, 'w'), std::string("caf\xC3\xA9 \xFF\xFE\xE2\x82"),
+                                    std::string("€ ë ï Ëë"), std::string("\n\n\n")}) {
+        t.text = text;
+        BuildUIBatch(batch);
+        for (const auto& q : batch.Quads()) EXPECT_EQ(q.mode, QuadMode::Glyph);
+    }
+    t.text = "€ë";
+    BuildUIBatch(batch);
+    EXPECT_EQ(batch.QuadCount(), 2u);
+}
+
+// --- Buttons, groups ---
+
+TEST(Buttons, ClickNeedsTheReleaseOverTheSameButton) {
+    Scene s;
+    int clicks = 0;
+    Button& b = Build::MakeButton(*s.canvas, "B", "OK", {0.5f, 0.5f}, {0, 0}, {400, 120});
+    b.onClick.Add([&] { ++clicks; });
+    Vector2 c = Centre(b);
+    EventSystem::Tap(c);
+    EXPECT_EQ(clicks, 1);
+    EventSystem::PointerDown(c);
+    EventSystem::PointerUp({c.x + 300, c.y});  // slid off
+    EXPECT_EQ(clicks, 1);
+    b.Object().GetComponent<Image>()->Object().AddComponent<CanvasGroup>().interactable = false;
+    EventSystem::Tap(c);
+    EXPECT_FALSE(b.Press());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Toggles, OneOnInAGroupUnlessSwitchingOffIsAllowed) {
+    Scene s;
+    auto& groupObj = Build::Node(*s.canvas, "Group", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto& group = groupObj.Object().AddComponent<ToggleGroup>();
+    std::vector<Toggle*> t;
+    for (int i = 0; i < 3; ++i) {
+        auto& rt = Build::Node(*s.canvas, "T" + std::to_string(i), {0.5f, 0.5f}, {0, 200.0f * i}, {300, 100});
+        rt.Object().AddComponent<Image>();
+        t.push_back(&rt.Object().AddComponent<Toggle>());
+        t.back()->SetGroup(&group);
+    }
+    std::vector<std::string> changes;
+    for (int i = 0; i < 3; ++i) t[i]->onValueChanged.Add([&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    EventSystem::Tap(Centre(*t[0]));
+    EventSystem::Tap(Centre(*t[2]));
+    EventSystem::Tap(Centre(*t[2]));  // the only one on stays on
+    EXPECT_EQ(changes, (std::vector<std::string>{"0+", "0-", "2+"}));
+    EXPECT_TRUE(t[2]->IsOn());
+    group.allowSwitchOff = true;
+    EventSystem::Tap(Centre(*t[2]));
+    EXPECT_FALSE(group.AnyOn());
+}
+
+// --- Text field ---
+
+TEST(TextFields, TypingEditingAndSelection) {
+    Scene s;
+    InputField& f = Build::Field(*s.canvas, "Veld", "Naam");
+    std::vector<std::string> changes;
+    f.onValueChanged.Add([&](const std::string& t) { changes.push_back(t); });
+    EXPECT_TRUE(f.placeholder->Object().ActiveSelf());
+    EventSystem::Tap(Centre(f));
+    ASSERT_TRUE(f.IsFocused());
+    EXPECT_TRUE(Keyboard::IsVisible());
+    EventSystem::TextInput("Bad");
+    EventSystem::TextInput("kamer");
+    EXPECT_FALSE(f.placeholder->Object().ActiveSelf());
+    EventSystem::KeyPress(Key::Left);
+    EventSystem::KeyPress(Key::Backspace);  // removes the 'e'
+    EXPECT_EQ(f.GetText(), "Badkamr");
+    EventSystem::KeyPress(Key::SelectAll);
+    EXPECT_EQ(f.SelectedText(), "Badkamr");
+    EventSystem::TextInput("Toilet €");
+    EXPECT_EQ(f.GetText(), "Toilet €");
+    EXPECT_EQ(f.CaretPosition(), 8u);
+    EXPECT_EQ(changes, (std::vector<std::string>{"Bad", "Badkamer", "Badkamr", "Toilet €"}));
+    // A tap elsewhere takes the focus and closes the keyboard.
+    std::string ended;
+    f.onEndEdit.Add([&](const std::string& t) { ended = t; });
+    EventSystem::Tap({5, 5});
+    EXPECT_FALSE(f.IsFocused());
+    EXPECT_FALSE(Keyboard::IsVisible());
+    EXPECT_EQ(ended, "Toilet €");
+}
+
+TEST(TextFields, ContentTypeAndLimitFilterTypedText) {
+    struct Case {
+        ContentType type;
+        int limit;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {ContentType::IntegerNumber, 0, "-12a3.4", "-1234"},
+        {ContentType::DecimalNumber, 0, "1,5.5x", "1,55"},
+        {ContentType::Standard, 4, "abcdef", "abcd"},
+        {ContentType::Standard, 0, "tab\there", "tabhere"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        InputField& f = Build::Field(*s.canvas, "Veld", "");
+        f.contentType = c.type;
+        f.characterLimit = c.limit;
+        f.ActivateInputField();
+        for (char32_t cp : DecodeUtf8(c.typed)) EventSystem::TextInput(EncodeUtf8(std::u32string(1, cp)));
+        EXPECT_EQ(f.GetText(), c.kept) << c.typed;
+    }
+}
+
+// --- Scroll lists and layout ---
+
+TEST(ScrollLists, DragScrollsGlidesAndStopsAtTheEnd) {
+    Scene s;
+    Image& view = Build::Panel(*s.canvas, "View", {0.5f, 0.5f}, {0, 0}, {600, 800}, Style::Surface, 0);
+    view.Object().AddComponent<RectMask>();
+    auto& scroll = view.Object().AddComponent<ScrollRect>();
+    RectTransform& content = Build::Node(view.Object(), "Content", {0, 1}, {0, 0}, {600, 0});
+    content.pivot = {0, 1};
+    auto& list = content.Object().AddComponent<VerticalLayoutGroup>();
+    list.fitContent = true;
+    list.spacing = 10;
+    int clicked = -1;
+    for (int i = 0; i < 20; ++i) {
+        Button& b = Build::MakeButton(content.Object(), "Rij", "Rij " + std::to_string(i), {0, 1}, {0, 0}, {600, 100});
+        b.onClick.Add([&clicked, i] { clicked = i; });
+    }
+    scroll.content = &content;
+    RebuildLayouts();
+    EXPECT_FLOAT_EQ(content.Size().y, 20 * 100 + 19 * 10);
+    Vector2 c = Centre(view);
+    EventSystem::PointerDown(c);
+    for (int i = 1; i <= 10; ++i) {
+        EventSystem::PointerMove({c.x, c.y + 30.0f * i});
+        s.Frames(1);
+    }
+    EventSystem::PointerUp({c.x, c.y + 300});
+    EXPECT_EQ(clicked, -1) << "a drag does not click the row under the finger";
+    float afterDrag = content.anchoredPosition.y;
+    EXPECT_NEAR(afterDrag, 300, 1);
+    s.Frames(20);
+    EXPECT_GT(content.anchoredPosition.y, afterDrag + 50) << "inertia";
+    s.Frames(600);
+    EXPECT_FLOAT_EQ(scroll.Velocity().y, 0);
+    // A long fling stops at the end.
+    EventSystem::PointerDown(c);
+    for (int i = 1; i <= 10; ++i) {
+        EventSystem::PointerMove({c.x, c.y + 300.0f * i});
+        s.Frames(1);
+    }
+    EventSystem::PointerUp({c.x, c.y + 3000});
+    s.Frames(120);
+    EXPECT_FLOAT_EQ(content.anchoredPosition.y, 2190 - 800);
+    EXPECT_FLOAT_EQ(scroll.NormalizedPosition().y, 0);
+    // Rows scrolled out of the viewport do not take taps.
+    EventSystem::Tap({c.x, c.y + 390});
+    EXPECT_GE(clicked, 12);
+}
+
+TEST(LayoutGroups, RowsColumnsAndGrids) {
+    Scene s;
+    RectTransform& row = Build::Node(*s.canvas, "Row", {0, 0}, {0, 0}, {1000, 100});
+    auto& h = row.Object().AddComponent<HorizontalLayoutGroup>();
+    h.spacing = 20;
+    h.padding.left = 10;
+    h.padding.right = 30;
+    h.childForceExpandMain = true;
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 3; ++i) cells.push_back(&Build::Node(row.Object(), "C", {0, 0}, {0, 0}, {50, 100}));
+    cells[1]->Object().SetActive(false);  // inactive children take no place
+    RebuildLayouts();
+    EXPECT_FLOAT_EQ(cells[0]->sizeDelta.x, 470);
+    EXPECT_FLOAT_EQ(cells[0]->ScreenRect().x, 10);
+    EXPECT_FLOAT_EQ(cells[2]->ScreenRect().x, 500);
+
+    RectTransform& grid = Build::Node(*s.canvas, "Grid", {0, 1}, {0, 0}, {650, 0});
+    grid.pivot = {0, 1};
+    auto& g = grid.Object().AddComponent<GridLayoutGroup>();
+    g.cellSize = {200, 150};
+    g.cellSpacing = {10, 20};
+    g.fitContent = true;
+    std::vector<RectTransform*> items;
+    for (int i = 0; i < 7; ++i) items.push_back(&Build::Node(grid.Object(), "I", {0, 0}, {0, 0}, {1, 1}));
+    RebuildLayouts();
+    EXPECT_FLOAT_EQ(grid.Size().y, 3 * 150 + 2 * 20);  // 3 columns fit 650
+    Rect topLeft = items[0]->ScreenRect(), fourth = items[3]->ScreenRect();
+    EXPECT_FLOAT_EQ(fourth.x, topLeft.x);
+    EXPECT_FLOAT_EQ(fourth.y, topLeft.y - 170);
+}
+
+TEST(Dropdowns, TapOpensTheListAndAnOptionChoosesAndCloses) {
+    Scene s;
+    Image& back = Build::Panel(*s.canvas, "Keuze", {0.5f, 0.5f}, {0, 300}, {500, 110}, Style::FieldBack, 20);
+    auto& d = back.Object().AddComponent<Dropdown>();
+    d.captionText = &Build::Label(back.Object(), "Caption", "", 40);
+    d.options = {"Badkamer", "Keuken", "Toilet"};
+    d.RefreshShownValue();
+    int chosen = -1;
+    d.onValueChanged.Add([&](int v) { chosen = v; });
+    EXPECT_EQ(d.captionText->text, "Badkamer");
+    EventSystem::Tap(Centre(d));
+    ASSERT_TRUE(d.IsExpanded());
+    ASSERT_TRUE(TapText("Toilet"));
+    EXPECT_EQ(chosen, 2);
+    EXPECT_FALSE(d.IsExpanded());
+    EXPECT_EQ(d.captionText->text, "Toilet");
+    s.Frames(1);
+    EventSystem::Tap(Centre(d));
+    EventSystem::Tap({5, 5});  // outside closes without a choice
+    EXPECT_FALSE(d.IsExpanded());
+    EXPECT_EQ(chosen, 2);
+}
+
+// --- Batching ---
+
+TEST(UIBatching, TwoHundredWidgetsShareOneBatchAndMasksSplitIt) {
+    Scene s;
+    for (int i = 0; i < 100; ++i)
+        Build::MakeButton(*s.canvas, "B", "Knop " + std::to_string(i), {0.5f, 0.5f},
+                          {static_cast<float>(i % 5) * 200 - 400, static_cast<float>(i / 5) * 90 - 900}, {180, 80});
+    UIBatch batch;
+    BuildUIBatch(batch);
+    EXPECT_EQ(batch.Batches().size(), 1u);
+    EXPECT_GE(batch.QuadCount(), 100u + 100u * 5u);
+    Image& masked = Build::Panel(*s.canvas, "Masked", {0.5f, 0.5f}, {0, 0}, {100, 100}, Style::Primary, 0);
+    masked.Object().AddComponent<RectMask>();
+    Build::Label(masked.Object(), "L", "abc", 30);
+    BuildUIBatch(batch);
+    ASSERT_EQ(batch.Batches().size(), 2u);
+    EXPECT_TRUE(batch.Batches()[1].clipped);
+}
+
+TEST(UIBatching, CanvasGroupAlphaFadesItsSubtreeAndZeroDrawsNothing) {
+    Scene s;
+    Image& panel = Build::Panel(*s.canvas, "P", {0.5f, 0.5f}, {0, 0}, {100, 100}, {1, 0, 0, 1}, 0);
+    auto& group = panel.Object().AddComponent<CanvasGroup>();
+    group.alpha = 0.5f;
+    UIBatch batch;
+    BuildUIBatch(batch);
+    ASSERT_EQ(batch.QuadCount(), 1u);
+    EXPECT_NEAR(batch.Quads()[0].color.a, 0.5f, 0.01f);
+    group.alpha = 0;
+    BuildUIBatch(batch);
+    EXPECT_EQ(batch.QuadCount(), 0u);
+    EXPECT_TRUE(IsPointerOverUI(Centre(panel))) << "alpha does not change what takes the pointer";
+}
