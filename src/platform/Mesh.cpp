@@ -36,6 +36,57 @@ Mesh::Mesh() : revision_(NextRevision()), subMeshes_(1) {}
 
 Mesh::Mesh(std::string name) : name_(std::move(name)), revision_(NextRevision()), subMeshes_(1) {}
 
+Mesh::Mesh(const Mesh& other)
+    : name_(other.name_),
+      revision_(NextRevision()),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      uv_(other.uv_),
+      tangents_(other.tangents_),
+      subMeshes_(other.subMeshes_),
+      bounds_(other.bounds_) {}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    if (this != &other) {
+        name_ = other.name_;
+        vertices_ = other.vertices_;
+        normals_ = other.normals_;
+        uv_ = other.uv_;
+        tangents_ = other.tangents_;
+        subMeshes_ = other.subMeshes_;
+        bounds_ = other.bounds_;
+        Touch();
+    }
+    return *this;
+}
+
+Mesh::Mesh(Mesh&& other) noexcept
+    : name_(std::move(other.name_)),
+      revision_(NextRevision()),
+      vertices_(std::move(other.vertices_)),
+      normals_(std::move(other.normals_)),
+      uv_(std::move(other.uv_)),
+      tangents_(std::move(other.tangents_)),
+      subMeshes_(std::move(other.subMeshes_)),
+      bounds_(other.bounds_) {
+    other.Clear();
+}
+
+Mesh& Mesh::operator=(Mesh&& other) noexcept {
+    if (this != &other) {
+        name_ = std::move(other.name_);
+        vertices_ = std::move(other.vertices_);
+        normals_ = std::move(other.normals_);
+        uv_ = std::move(other.uv_);
+        tangents_ = std::move(other.tangents_);
+        subMeshes_ = std::move(other.subMeshes_);
+        bounds_ = other.bounds_;
+        other.Clear();
+        Touch();
+    }
+    return *this;
+}
+
 void Mesh::Touch() { revision_ = NextRevision(); }
 
 void Mesh::SetName(std::string name) {

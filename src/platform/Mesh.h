@@ -41,6 +41,11 @@ class Mesh {
 public:
     Mesh();
     explicit Mesh(std::string name);
+    // A copy is a mesh of its own: same data, a new revision.
+    Mesh(const Mesh& other);
+    Mesh& operator=(const Mesh& other);
+    Mesh(Mesh&& other) noexcept;
+    Mesh& operator=(Mesh&& other) noexcept;
 
     const std::string& GetName() const { return name_; }
     void SetName(std::string name);

@@ -29,6 +29,53 @@ Texture::Texture(int width, int height, std::string name) : name_(std::move(name
     Reinitialize(width, height);
 }
 
+Texture::Texture(const Texture& other)
+    : name_(other.name_),
+      revision_(NextRevision()),
+      width_(other.width_),
+      height_(other.height_),
+      mipmaps_(other.mipmaps_),
+      pixels_(other.pixels_) {}
+
+Texture& Texture::operator=(const Texture& other) {
+    if (this != &other) {
+        name_ = other.name_;
+        width_ = other.width_;
+        height_ = other.height_;
+        mipmaps_ = other.mipmaps_;
+        pixels_ = other.pixels_;
+        Touch();
+    }
+    return *this;
+}
+
+Texture::Texture(Texture&& other) noexcept
+    : name_(std::move(other.name_)),
+      revision_(NextRevision()),
+      width_(other.width_),
+      height_(other.height_),
+      mipmaps_(other.mipmaps_),
+      pixels_(std::move(other.pixels_)) {
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.Touch();
+}
+
+Texture& Texture::operator=(Texture&& other) noexcept {
+    if (this != &other) {
+        name_ = std::move(other.name_);
+        width_ = other.width_;
+        height_ = other.height_;
+        mipmaps_ = other.mipmaps_;
+        pixels_ = std::move(other.pixels_);
+        other.width_ = other.height_ = 0;
+        other.pixels_.clear();
+        other.Touch();
+        Touch();
+    }
+    return *this;
+}
+
 void Texture::Touch() { revision_ = NextRevision(); }
 
 void Texture::SetName(std::string name) {

@@ -47,6 +47,11 @@ public:
 
     Texture();
     Texture(int width, int height, std::string name = {});
+    // A copy is a texture of its own: same pixels, a new revision.
+    Texture(const Texture& other);
+    Texture& operator=(const Texture& other);
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
 
     const std::string& GetName() const { return name_; }
     void SetName(std::string name);

@@ -50,6 +50,12 @@ TEST(MeshRevision, EveryChangeGivesANewRevision) {
     }
     Mesh other;
     EXPECT_NE(other.GetRevision(), mesh.GetRevision());
+    // A copy is uploaded on its own: it must not share the original's revision.
+    Mesh copy = mesh;
+    EXPECT_NE(copy.GetRevision(), mesh.GetRevision());
+    EXPECT_EQ(copy.GetVertices(), mesh.GetVertices());
+    other = mesh;
+    EXPECT_GT(other.GetRevision(), copy.GetRevision());
 }
 
 TEST(MeshTriangles, OutOfRangeIndicesAreRefused) {

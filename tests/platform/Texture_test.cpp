@@ -71,6 +71,11 @@ TEST(Texture, EveryChangeGivesANewRevision) {
     texture.TakePixels();
     expectNewer("TakePixels");
     EXPECT_NE(Texture().GetRevision(), Texture().GetRevision());
+    Texture copy = texture;
+    EXPECT_NE(copy.GetRevision(), texture.GetRevision());
+    EXPECT_EQ(copy.GetPixels(), texture.GetPixels());
+    copy = texture;
+    EXPECT_GT(copy.GetRevision(), texture.GetRevision());
 }
 
 TEST(Texture, TakePixelsHandsTheStorageOver) {
