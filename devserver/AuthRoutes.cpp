@@ -63,23 +63,26 @@ struct Account {
     bool termsAccepted = false;
 };
 
-// The shared login procedure: throttle per account key and per client, verify outside the store's
-// lock (argon2id takes tens of milliseconds), then record the outcome and open a session.
+// The shared login procedure. The account key is throttled strictly: an attempt is reserved
+// before its secret is checked, so parallel guesses at one dwelling cannot pass the limit. The
+// client key counts finished failures only, so many residents behind one address can log in at
+// once; the verification slots (state.loginSlots) bound how far a burst of parallel wrong guesses
+// from one address can overshoot its limit. Secrets are verified outside the store's lock
+// (argon2id takes tens of milliseconds and its memory).
 void Login(ServerState& state, const httplib::Request& req, httplib::Response& res,
            const std::optional<Account>& account, const std::string& accountKey, std::string_view wrongMessage) {
     const std::string clientKey = "client:" + req.remote_addr;
-    int64_t clientReservation = 0, accountReservation = 0;
+    int64_t accountReservation = 0;
     {
         StoreSession s(state.store, true);
         const int64_t now = state.Now();
-        if (auto wait = state.throttle.Reserve(s, clientKey, now, &clientReservation)) {
+        if (auto wait = state.throttle.Check(s, clientKey, now)) {
             s.Commit();
             SendLocked(res, *wait);
             return;
         }
         if (account) {
             if (auto wait = state.throttle.Reserve(s, accountKey, now, &accountReservation)) {
-                state.throttle.Succeeded(s, clientKey, clientReservation, false);
                 s.Commit();
                 SendLocked(res, *wait);
                 return;
@@ -95,21 +98,25 @@ void Login(ServerState& state, const httplib::Request& req, httplib::Response& r
         json::value body = ParseStored(req.body);
         return body.is_object() ? MemberText(body.get_object(), "password") : std::string();
     }();
-    const bool ok = account ? Security::VerifySecret(account->secretHash, password)
-                            : (Security::VerifySecret(state.dummyHash, password), false);
+    bool ok = false;
+    {
+        LoginSlot slot(state);
+        ok = account ? Security::VerifySecret(account->secretHash, password)
+                     : (Security::VerifySecret(state.dummyHash, password), false);
+    }
 
     StoreSession s(state.store, true);
     const int64_t now = state.Now();
     if (!ok) {
         if (account) state.throttle.Failed(s, accountKey, now);
+        state.throttle.Record(s, clientKey, now);
         state.throttle.Failed(s, clientKey, now);
         s.Commit();
-        Platform::Log::Info("[devserver] login refused for " + accountKey);
+        Platform::Log::Info("[devserver] login refused for " + (account ? accountKey : std::string("an unknown account")));
         SendError(res, 401, wrongMessage);
         return;
     }
     state.throttle.Succeeded(s, accountKey, accountReservation, true);
-    state.throttle.Succeeded(s, clientKey, clientReservation, false);
     s.Execute("DELETE FROM sessions WHERE expires_at <= ?", {now});
     const std::string token = Security::NewToken();
     const std::string tokenHash = Security::TokenHash(token);

@@ -57,9 +57,12 @@ void AddFileRoute(ServerState& state, httplib::Server& server, const std::string
                                                                            httplib::Response& res) {
         auto caller = Authenticate(state, req, res);
         if (!caller) return;
-        StoreSession s(state.store, false);
-        // Files of test products are open to planners, who fetch them for the product editor.
-        auto row = VisibleProduct(s, *caller, req.matches[1].str(), column, true);
+        std::optional<SqlRow> row;
+        {
+            StoreSession s(state.store, false);
+            // Files of test products are open to planners, who fetch them for the product editor.
+            row = VisibleProduct(s, *caller, req.matches[1].str(), column, true);
+        }
         if (!row) {
             SendError(res, 404, "Dit product bestaat niet.");
             return;
@@ -89,13 +92,17 @@ void AddCatalogueRoutes(ServerState& state, httplib::Server& server) {
         auto caller = Authenticate(state, req, res);
         if (!caller) return;
         const bool unpublished = req.get_param_value("unpublishAllowed") == "true";
-        StoreSession s(state.store, false);
-        auto row = VisibleProduct(s, *caller, req.matches[1].str(), "data", unpublished);
+        std::optional<SqlRow> row;
+        {
+            StoreSession s(state.store, false);
+            row = VisibleProduct(s, *caller, req.matches[1].str(), "data", unpublished);
+        }
         if (!row) {
             SendError(res, 404, "Dit product bestaat niet.");
             return;
         }
-        SendJson(res, json::object{{"result", ParseStored(row->Text(1))}});
+        // The stored record is our own compact JSON: wrapped as it is, not parsed again.
+        res.set_content("{\"result\":" + row->Text(1) + "}", "application/json; charset=utf-8");
     });
 
     AddFileRoute(state, server, "picture", "picture", kPng);

@@ -125,13 +125,17 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
     server.Get(R"(/configuration/([^/]+))", [&state](const httplib::Request& req, httplib::Response& res) {
         auto caller = Authenticate(state, req, res);
         if (!caller) return;
-        StoreSession s(state.store, false);
-        auto sa = FindSubArea(s, *caller, req.matches[1].str());
-        if (!sa) {
-            SendError(res, 404, "Deze ruimte bestaat niet.");
-            return;
+        json::object body;
+        {
+            StoreSession s(state.store, false);
+            auto sa = FindSubArea(s, *caller, req.matches[1].str());
+            if (!sa) {
+                SendError(res, 404, "Deze ruimte bestaat niet.");
+                return;
+            }
+            body = ConfigurationJson(s, *caller, *sa);
         }
-        SendJson(res, ConfigurationJson(s, *caller, *sa));
+        SendJson(res, body);
     });
 
     // Body: {"id": selected design, "productList": [...]} as the app writes it. A new version is

@@ -1,7 +1,10 @@
 #include "DevServer.h"
 
+#include <sys/socket.h>
+
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -33,6 +36,28 @@ void SendError(httplib::Response& res, int status, std::string_view message) {
 }
 
 namespace {
+void AppendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
 void Write(const json::value& v, std::string& out) {
     switch (v.kind()) {
         case json::kind::object: {
@@ -41,7 +66,7 @@ void Write(const json::value& v, std::string& out) {
             for (const auto& member : v.get_object()) {
                 if (!first) out += ',';
                 first = false;
-                out += json::serialize(json::string_view(member.key()));
+                AppendString(out, member.key());
                 out += ':';
                 Write(member.value(), out);
             }
@@ -59,6 +84,11 @@ void Write(const json::value& v, std::string& out) {
             out += ']';
             break;
         }
+        case json::kind::string: AppendString(out, v.get_string()); break;
+        case json::kind::int64: out += std::to_string(v.get_int64()); break;
+        case json::kind::uint64: out += std::to_string(v.get_uint64()); break;
+        case json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
+        case json::kind::null: out += "null"; break;
         case json::kind::double_: {
             const double d = v.get_double();
             if (!std::isfinite(d)) {
@@ -71,13 +101,13 @@ void Write(const json::value& v, std::string& out) {
             out.append(buf, r.ptr);
             break;
         }
-        default: out += json::serialize(v); break;
     }
 }
 }  // namespace
 
 std::string Serialize(const json::value& v) {
     std::string out;
+    out.reserve(256);
     Write(v, out);
     return out;
 }
@@ -105,9 +135,8 @@ std::optional<Caller> Authenticate(ServerState& state, const httplib::Request& r
         return std::nullopt;
     }
     if (row->Int(1) <= now) {
-        s.Execute("DELETE FROM sessions WHERE token_hash = ?", {std::string_view(hash)});
         SendError(res, 401, "Uw sessie is verlopen. Log opnieuw in.");
-        return std::nullopt;
+        return std::nullopt;  // expired rows are removed at the next login
     }
     Caller caller;
     caller.userId = row->Text(0);
@@ -216,9 +245,19 @@ std::optional<SubAreaRow> FindSubAreaFor(ServerState& state, const Caller& calle
 // The server
 // ---------------------------------------------------------------------------------------------
 
+// cpp-httplib listens with a backlog of 5: a burst of connections beyond that waits for SYN
+// retransmits and can fail. Listening again on the bound socket raises the backlog.
+template <class Base>
+class Listener : public Base {
+public:
+    using Base::Base;
+    void RaiseBacklog(int backlog) { ::listen(this->svr_sock_, backlog); }
+};
+
 struct DevServer::Impl {
     ServerState state;
     std::unique_ptr<httplib::Server> http;
+    std::function<void(int)> raiseBacklog;
     std::thread thread;
     int port = 0;
     mutable std::mutex countsMutex;
@@ -295,21 +334,30 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
     }
 
     if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
-        auto tls = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+        auto tls = std::make_unique<Listener<httplib::SSLServer>>(options.tlsCert.c_str(), options.tlsKey.c_str());
         if (!tls->is_valid()) {
             *error = "cannot use the TLS certificate " + options.tlsCert + " with key " + options.tlsKey;
             impl.state.store.Close();
             return false;
         }
+        impl.raiseBacklog = [p = tls.get()](int n) { p->RaiseBacklog(n); };
         impl.http = std::move(tls);
     } else {
-        impl.http = std::make_unique<httplib::Server>();
+        auto plain = std::make_unique<Listener<httplib::Server>>();
+        impl.raiseBacklog = [p = plain.get()](int n) { p->RaiseBacklog(n); };
+        impl.http = std::move(plain);
     }
     httplib::Server& http = *impl.http;
     const int threads = options.workerThreads > 0 ? options.workerThreads : 8;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // Without TCP_NODELAY each keep-alive answer waits ~40 ms for the peer's delayed ACK.
     http.set_tcp_nodelay(true);
+    // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server bind the same port
+    // and silently take half of the connections. SO_REUSEADDR alone allows a quick restart.
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_keep_alive_max_count(1000);
     http.set_keep_alive_timeout(5);
     http.set_read_timeout(10);
@@ -383,6 +431,7 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
         }
         impl.port = options.port;
     }
+    impl.raiseBacklog(SOMAXCONN);
     impl.thread = std::thread([&http] { http.listen_after_bind(); });
     for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!http.is_running()) {

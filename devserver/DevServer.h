@@ -69,6 +69,9 @@ struct DevServerOptions {
     size_t pwhashMemLimit = 64u * 1024 * 1024;
 
     int workerThreads = 64;  // each keep-alive connection holds one worker while it is open
+    // PIN and password checks running at once; bounds memory (pwhashMemLimit each) and how far a
+    // burst of parallel wrong guesses from one address can overshoot that address's limit.
+    int maxConcurrentLogins = 8;
 
     std::string minimumSupportedVersion = "0.1.0";
     std::string latestVersion = "0.1.0";

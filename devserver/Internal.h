@@ -4,8 +4,10 @@
 // public face (DevServer.h is).
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/json.hpp>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -25,7 +27,35 @@ struct ServerState {
     LoginThrottle throttle{5, 900, 900};
     std::string dummyHash;  // verified against when a login names no account, so timing tells nothing
 
+    // Secret verifications running at once (each takes the argon2id memory cost).
+    std::mutex loginMutex;
+    std::condition_variable loginFree;
+    int loginsRunning = 0;
+
     int64_t Now() const;
+};
+
+// Holds one of options.maxConcurrentLogins verification slots while alive.
+class LoginSlot {
+public:
+    explicit LoginSlot(ServerState& state) : state_(state) {
+        std::unique_lock<std::mutex> lock(state_.loginMutex);
+        const int limit = std::max(1, state_.options.maxConcurrentLogins);
+        state_.loginFree.wait(lock, [&] { return state_.loginsRunning < limit; });
+        ++state_.loginsRunning;
+    }
+    ~LoginSlot() {
+        {
+            std::lock_guard<std::mutex> lock(state_.loginMutex);
+            --state_.loginsRunning;
+        }
+        state_.loginFree.notify_one();
+    }
+    LoginSlot(const LoginSlot&) = delete;
+    LoginSlot& operator=(const LoginSlot&) = delete;
+
+private:
+    ServerState& state_;
 };
 
 // Who sent the request, from the session token in the "authorization" header.

@@ -51,6 +51,21 @@ std::string TokenHash(std::string_view token) {
 
 }  // namespace Security
 
+std::optional<int64_t> LoginThrottle::Check(StoreSession& s, std::string_view key, int64_t now) const {
+    s.Execute("DELETE FROM login_failures WHERE at <= ?", {now - windowSeconds_});
+    if (auto lock = s.QueryOne("SELECT until FROM login_locks WHERE key = ?", {key})) {
+        if (lock->Int(0) > now) return lock->Int(0) - now;
+        s.Execute("DELETE FROM login_locks WHERE key = ?", {key});
+    }
+    auto count = s.QueryOne("SELECT count(*) FROM login_failures WHERE key = ?", {key});
+    if (count && count->Int(0) >= maxFailures_) return int64_t{1};
+    return std::nullopt;
+}
+
+void LoginThrottle::Record(StoreSession& s, std::string_view key, int64_t now) const {
+    s.Execute("INSERT INTO login_failures(key, at) VALUES(?, ?)", {key, now});
+}
+
 std::optional<int64_t> LoginThrottle::Reserve(StoreSession& s, std::string_view key, int64_t now,
                                               int64_t* reservation) const {
     s.Execute("DELETE FROM login_failures WHERE at <= ?", {now - windowSeconds_});

@@ -32,8 +32,13 @@ public:
     LoginThrottle(int maxFailures, int64_t windowSeconds, int64_t lockSeconds)
         : maxFailures_(maxFailures), windowSeconds_(windowSeconds), lockSeconds_(lockSeconds) {}
 
-    // Seconds until the key may try again, or nothing when an attempt may start now; in the latter
-    // case a reservation is recorded and its id returned through *reservation.
+    // Seconds until the key may try again (a lock, or the window already full of failures), or
+    // nothing when an attempt may start now. Counts only failures already recorded.
+    std::optional<int64_t> Check(StoreSession& s, std::string_view key, int64_t now) const;
+    // Records a finished failed attempt (for keys checked with Check).
+    void Record(StoreSession& s, std::string_view key, int64_t now) const;
+    // As Check, counting attempts still in flight too; when an attempt may start, a reservation
+    // is recorded and its id returned through *reservation.
     std::optional<int64_t> Reserve(StoreSession& s, std::string_view key, int64_t now, int64_t* reservation) const;
     // The attempt succeeded: drop its reservation (and, when clearAll, every failure of the key).
     void Succeeded(StoreSession& s, std::string_view key, int64_t reservation, bool clearAll) const;

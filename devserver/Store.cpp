@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/Log.h"
 
 namespace Devserver {
@@ -64,97 +66,159 @@ const std::string& SqlRow::Text(size_t i) const {
     return c ? *c : kEmpty;
 }
 
-Store::~Store() { Close(); }
+struct StoreConnection {
+    sqlite3* db = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements;
 
-bool Store::ExecScript(const char* sql, std::string* error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        if (error) *error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
+    ~StoreConnection() {
+        for (auto& [sql, st] : statements) sqlite3_finalize(st);
+        if (db) sqlite3_close_v2(db);
     }
-    return true;
+    bool Exec(const char* sql, std::string* error) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            if (error) *error = message ? message : "sqlite error";
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+    sqlite3_stmt* Prepare(std::string_view sql, std::string* error) {
+        auto it = statements.find(sql);
+        if (it != statements.end()) {
+            sqlite3_reset(it->second);
+            sqlite3_clear_bindings(it->second);
+            return it->second;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+            *error = sqlite3_errmsg(db);
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        statements.emplace(std::string(sql), st);
+        return st;
+    }
+};
+
+namespace {
+
+std::unique_ptr<StoreConnection> Connect(const std::string& path, bool write, std::string* error) {
+    auto c = std::make_unique<StoreConnection>();
+    const int flags = (write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
+        if (error) *error = "cannot open database " + path + ": " + (c->db ? sqlite3_errmsg(c->db) : "out of memory");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(c->db, 10000);
+    // synchronous=FULL makes each committed answer durable before it is sent.
+    const char* pragmas = write ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
+                                : "PRAGMA query_only=ON;";
+    if (!c->Exec(pragmas, error)) return nullptr;
+    return c;
 }
 
-bool Store::Open(const std::string& path, bool* created, std::string* error) {
+}  // namespace
+
+Store::Store() = default;
+Store::~Store() { Close(); }
+
+bool Store::IsOpen() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return writer_ != nullptr;
+}
+
+bool Store::Open(const std::string& path, bool* created, std::string* error, int readers) {
     Close();
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        if (error) *error = "cannot open database " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
-        Close();
-        return false;
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    // WAL keeps readers of other processes (sqlite3 shell, a second server) off the writer's back;
-    // synchronous=FULL makes each committed answer durable before it is sent.
-    if (!ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", error)) {
-        Close();
-        return false;
-    }
-    if (!ExecScript("SELECT count(*) FROM sqlite_master;", error) || !ExecScript(kSchema, error)) {
-        Close();
-        return false;
-    }
+    auto writer = Connect(path, true, error);
+    if (!writer) return false;
+    if (!writer->Exec("SELECT count(*) FROM sqlite_master;", error) || !writer->Exec(kSchema, error)) return false;
     // A file whose seeding never finished counts as new: the seed runs in one transaction and
     // writes the "seeded" mark last.
     bool isNew = true;
     {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE key='seeded'", -1, &st, nullptr);
+        sqlite3_prepare_v2(writer->db, "SELECT value FROM meta WHERE key='seeded'", -1, &st, nullptr);
         isNew = !(st && sqlite3_step(st) == SQLITE_ROW);
         sqlite3_finalize(st);
     }
+    std::vector<std::unique_ptr<StoreConnection>> pool;
+    for (int i = 0; i < std::max(1, readers); ++i) {
+        auto reader = Connect(path, false, error);
+        if (!reader) return false;
+        pool.push_back(std::move(reader));
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    writer_ = std::move(writer);
+    readers_ = std::move(pool);
+    freeReaders_.clear();
+    for (auto& r : readers_) freeReaders_.push_back(r.get());
     if (created) *created = isNew;
     return true;
 }
 
 void Store::Close() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
-    statements_.clear();
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return inUse_ == 0; });
+    freeReaders_.clear();
+    readers_.clear();  // readers first: the writer's close then checkpoints the WAL into the file
+    writer_.reset();
 }
 
-sqlite3_stmt* Store::Prepare(std::string_view sql, std::string* error) {
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
+StoreConnection* Store::Acquire(bool write) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!writer_) return nullptr;
+    if (write) {
+        changed_.wait(lock, [&] { return !writerBusy_ || !writer_; });
+        if (!writer_) return nullptr;
+        writerBusy_ = true;
+        ++inUse_;
+        return writer_.get();
     }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
-        *error = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    statements_.emplace(std::string(sql), st);
-    return st;
+    changed_.wait(lock, [&] { return !freeReaders_.empty() || !writer_; });
+    if (!writer_) return nullptr;
+    StoreConnection* c = freeReaders_.back();
+    freeReaders_.pop_back();
+    ++inUse_;
+    return c;
 }
 
-StoreSession::StoreSession(Store& store, bool write) : store_(store), lock_(store.mutex_), write_(write) {
-    if (!store_.db_) {
+void Store::Release(StoreConnection* connection, bool write) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (write) {
+            writerBusy_ = false;
+        } else {
+            freeReaders_.push_back(connection);
+        }
+        --inUse_;
+    }
+    changed_.notify_all();
+}
+
+StoreSession::StoreSession(Store& store, bool write) : store_(store), write_(write) {
+    connection_ = store_.Acquire(write);
+    if (!connection_) {
         ok_ = false;
         error_ = "database closed";
         return;
     }
-    if (write_ && !store_.ExecScript("BEGIN IMMEDIATE", &error_)) ok_ = false;
+    if (write_ && !connection_->Exec("BEGIN IMMEDIATE", &error_)) ok_ = false;
 }
 
 StoreSession::~StoreSession() {
-    if (write_ && !committed_ && store_.db_) {
+    if (!connection_) return;
+    if (write_ && !committed_) {
         std::string ignored;
-        store_.ExecScript("ROLLBACK", &ignored);
+        connection_->Exec("ROLLBACK", &ignored);
     }
+    store_.Release(connection_, write_);
 }
 
 bool StoreSession::Commit() {
     if (!write_ || committed_) return ok_;
     if (!ok_) return false;
-    if (!store_.ExecScript("COMMIT", &error_)) {
+    if (!connection_->Exec("COMMIT", &error_)) {
         ok_ = false;
         return false;
     }
@@ -165,7 +229,7 @@ bool StoreSession::Commit() {
 std::vector<SqlRow> StoreSession::Query(std::string_view sql, std::initializer_list<SqlParam> params) {
     std::vector<SqlRow> rows;
     if (!ok_) return rows;
-    sqlite3_stmt* st = store_.Prepare(sql, &error_);
+    sqlite3_stmt* st = connection_->Prepare(sql, &error_);
     if (!st) {
         ok_ = false;
         Platform::Log::Error("[devserver.Store] prepare failed: " + error_);
@@ -207,7 +271,7 @@ std::vector<SqlRow> StoreSession::Query(std::string_view sql, std::initializer_l
     }
     if (rc != SQLITE_DONE) {
         ok_ = false;
-        error_ = sqlite3_errmsg(store_.db_);
+        error_ = sqlite3_errmsg(connection_->db);
         Platform::Log::Error("[devserver.Store] statement failed: " + error_);
     }
     sqlite3_reset(st);
@@ -222,7 +286,7 @@ std::optional<SqlRow> StoreSession::QueryOne(std::string_view sql, std::initiali
 
 int StoreSession::Execute(std::string_view sql, std::initializer_list<SqlParam> params) {
     Query(sql, params);
-    return ok_ ? sqlite3_changes(store_.db_) : 0;
+    return ok_ ? sqlite3_changes(connection_->db) : 0;
 }
 
 }  // namespace Devserver

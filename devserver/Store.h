@@ -1,9 +1,12 @@
 #pragma once
-// The demo backend's SQLite store: one connection, used by one request at a time (a mutex), WAL
-// journal. Every statement takes its values as bound parameters; SQL text is never built from
+// The demo backend's SQLite store in WAL mode: one writer connection, used by one write session
+// at a time, and a few reader connections, so that reads never wait for a writer's commit (and
+// its fsync). Every statement takes its values as bound parameters; SQL text is never built from
 // request data.
 #include <cstdint>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,9 +35,10 @@ struct SqlRow {
 };
 
 class Store;
+struct StoreConnection;
 
-// Holds the store's lock for its lifetime; with write = true it also holds an IMMEDIATE
-// transaction that is rolled back unless Commit() is called.
+// Holds one connection for its lifetime: a reader, or with write = true the writer and an
+// IMMEDIATE transaction that is rolled back unless Commit() is called.
 class StoreSession {
 public:
     StoreSession(Store& store, bool write);
@@ -52,7 +56,7 @@ public:
 
 private:
     Store& store_;
-    std::unique_lock<std::mutex> lock_;
+    StoreConnection* connection_ = nullptr;
     bool write_;
     bool committed_ = false;
     bool ok_ = true;
@@ -61,25 +65,30 @@ private:
 
 class Store {
 public:
-    Store() = default;
+    Store();
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     // Opens or creates the file, switches to WAL and creates the schema. `created` tells whether
     // the schema was new (the caller then seeds it).
-    bool Open(const std::string& path, bool* created, std::string* error);
+    bool Open(const std::string& path, bool* created, std::string* error, int readers = 8);
+    // Waits for the sessions in use to end, then closes every connection.
     void Close();
-    bool IsOpen() const { return db_ != nullptr; }
+    bool IsOpen() const;
 
 private:
     friend class StoreSession;
-    sqlite3_stmt* Prepare(std::string_view sql, std::string* error);
-    bool ExecScript(const char* sql, std::string* error);
+    StoreConnection* Acquire(bool write);
+    void Release(StoreConnection* connection, bool write);
 
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
-    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::unique_ptr<StoreConnection> writer_;
+    std::vector<std::unique_ptr<StoreConnection>> readers_;
+    std::vector<StoreConnection*> freeReaders_;
+    bool writerBusy_ = false;
+    int inUse_ = 0;
 };
 
 }  // namespace Devserver

@@ -110,6 +110,18 @@ TEST_F(AuthRoutes, ParallelWrongPinsCannotPassTheLimit) {
     EXPECT_EQ(LoginResident("1011AB", "12", "", "2468", "127.0.0.99").status, 429);
 }
 
+TEST_F(AuthRoutes, ManyResidentsBehindOneAddressLogInAtOnce) {
+    // More connections at once than cpp-httplib's own listen backlog of 5, all from 127.0.0.1.
+    std::vector<std::future<int>> logins;
+    for (int i = 0; i < 40; ++i) {
+        logins.push_back(std::async(std::launch::async, [this, i] {
+            const auto& d = options_.seed.dwellings[i % 3];
+            return LoginResident(d.zipCode, d.houseNumber, d.houseNumberAddition, d.pin).status;
+        }));
+    }
+    for (auto& f : logins) EXPECT_EQ(f.get(), 200);
+}
+
 TEST_F(AuthRoutes, EndpointsRefuseMissingUnknownAndExpiredTokens) {
     const std::string token = ResidentToken(0);
     const char* paths[] = {"/locations", "/configuration/loc-12-bathroom", "/questions", "/publishedProducts",

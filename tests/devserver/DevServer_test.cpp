@@ -1,0 +1,141 @@
+// The server as a whole: its JSON writer, answers to bad requests, and the executable's start,
+// address line, demo logins and clean stop.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "DevServerTestSupport.h"
+#include "Internal.h"
+#include "platform/Log.h"
+
+namespace DevserverTest {
+namespace {
+
+TEST(DevServerJson, SerializeWritesPlainDecimalsAndRoundTrips) {
+    const std::pair<json::value, const char*> numbers[] = {
+        {0.45, "0.45"}, {2600.0, "2600"}, {-0.5, "-0.5"}, {0.0001, "0.0001"}, {int64_t{-3}, "-3"}, {true, "true"},
+    };
+    for (const auto& [value, text] : numbers) {
+        EXPECT_EQ(Devserver::Serialize(value), text);
+    }
+    const json::value document = json::parse(
+        R"({"quote \" and \\ and \/": ["tab\t", "line\nbreak", "\u0001", "één €"], "tiny": 1e-12, "huge": 1e300,
+            "nested": {"a": [null, false, 12345678901234]}})");
+    EXPECT_EQ(json::parse(Devserver::Serialize(document)), document);
+}
+
+TEST(DevServerJson, NumberRoundsToFourDecimals) {
+    EXPECT_EQ(Devserver::Number(0.123449), json::value(0.1234));
+    EXPECT_EQ(Devserver::Number(1.99999), json::value(int64_t{2}));
+    EXPECT_EQ(Devserver::Number(-0.00001), json::value(int64_t{0}));
+    EXPECT_EQ(Devserver::Serialize(Devserver::Vec3(0.6, 0.85, 0.56)), R"({"X":0.6,"Y":0.85,"Z":0.56})");
+}
+
+using DevServerRequests = ServerFixture;
+
+TEST_F(DevServerRequests, BadRequestsGetAJsonErrorAndTheServerKeepsServing) {
+    const std::string token = ResidentToken(0);
+    const std::pair<std::string, int> cases[] = {
+        {"not json at all", 400}, {"{\"zipCode\": ", 400}, {"[1, 2", 400}, {"\"just a string\"", 400}, {"", 400},
+    };
+    for (const auto& [body, status] : cases) {
+        Answer a = Post("/loginResident", body);
+        EXPECT_EQ(a.status, status) << body;
+        EXPECT_FALSE(a.Message().empty()) << a.body;
+        EXPECT_EQ(Post("/configuration/loc-12-toilet", body, token).status, status) << body;
+    }
+    Answer missing = Get("/no/such/endpoint", token);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.Message().empty());
+    EXPECT_EQ(Get("/locations", token).status, 200);
+}
+
+TEST_F(DevServerRequests, StopAndStartAgainKeepsEverySession) {
+    const std::string token = ResidentToken(0);
+    EXPECT_TRUE(server_.IsRunning());
+    server_.Stop();
+    EXPECT_FALSE(server_.IsRunning());
+    StartServer();
+    EXPECT_EQ(Get("/locations", token).status, 200);
+    EXPECT_EQ(server_.RequestCount("/locations"), 1u);  // counts start again with the server
+}
+
+TEST(DevServerStart, BusyPortAndBadCertificateAreReported) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-start-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto options = TestOptions();
+    options.dbPath = (dir / "a.sqlite").string();
+    Devserver::DevServer first;
+    std::string error;
+    ASSERT_TRUE(first.Start(options, &error)) << error;
+    auto second = options;
+    second.dbPath = (dir / "b.sqlite").string();
+    second.port = first.Port();
+    Devserver::DevServer other;
+    EXPECT_FALSE(other.Start(second, &error));
+    EXPECT_NE(error.find(std::to_string(first.Port())), std::string::npos) << error;
+    second.port = 0;
+    second.tlsCert = (dir / "missing.pem").string();
+    second.tlsKey = (dir / "missing.key").string();
+    EXPECT_FALSE(other.Start(second, &error));
+    EXPECT_NE(error.find("TLS"), std::string::npos) << error;
+    first.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+// Runs the executable as scripts/run.sh does and reads its standard output.
+TEST(DevServerExecutable, PrintsLoginsAndAddressAndStopsCleanlyOnSigterm) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-exe-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string exe = std::string(TRALVO_BINARY_DIR) + "/devserver/tralvo-devserver";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        const std::string db = (dir / "devserver.sqlite").string();
+        execl(exe.c_str(), exe.c_str(), "--db", db.c_str(), "--port", "0", "--print-logins", "--log-level", "warning",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    std::string text;
+    char line[512];
+    while (text.find("listening on") == std::string::npos && fgets(line, sizeof line, in)) text += line;
+    EXPECT_NE(text.find("1011AB, huisnummer 12, pincode 2468"), std::string::npos) << text;
+    EXPECT_NE(text.find("huisnummer 14, toevoeging A, pincode 1357"), std::string::npos) << text;
+    EXPECT_NE(text.find("planner@demo.tralvo.nl, wachtwoord demo-planner"), std::string::npos) << text;
+    const size_t at = text.find("http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int port = std::atoi(text.c_str() + at + 17);
+    ASSERT_GT(port, 0);
+
+    httplib::Client client("127.0.0.1", port);
+    auto version = client.Get("/versionInfo");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200);
+
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fclose(in);
+    // The database is whole after the stop: a second run opens it without seeding again.
+    auto options = TestOptions();
+    options.dbPath = (dir / "devserver.sqlite").string();
+    Devserver::DevServer again;
+    std::string error;
+    Platform::ScopedLogCapture log;
+    ASSERT_TRUE(again.Start(options, &error)) << error;
+    EXPECT_FALSE(log.Contains("seeding"));
+    again.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace DevserverTest
