@@ -63,7 +63,9 @@ void OrbitAndZoomCamera::Resume() {
     desiredRotation = t.Rotation();
     Vector3 e = EulerAnglesOf(t.Rotation());
     xDeg = e.y;
-    yDeg = e.x;
+    // Euler angles come in [0, 360): a camera looking slightly up has a pitch of 355, which the
+    // limits would turn into the steepest look down. Above 180 it is read as the negative angle.
+    yDeg = e.x > 180.0f ? e.x - 360.0f : e.x;
     isSuspended = false;
 }
 

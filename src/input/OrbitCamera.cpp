@@ -15,7 +15,7 @@ void OrbitCamera::Start() {
     currentDistance = desiredDistance = glm::length(t.Position() - orbitTarget);
     Platform::Vector3 e = Velto::Control::EulerAnglesOf(t.Rotation());
     xDeg = e.y;
-    yDeg = e.x;
+    yDeg = e.x > 180.0f ? e.x - 360.0f : e.x;  // looking up is a negative pitch, as in the orbit camera
 }
 
 void OrbitCamera::Update() {

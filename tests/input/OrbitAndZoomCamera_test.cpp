@@ -183,6 +183,13 @@ TEST_F(Orbit, SuspendedItKeepsStillAndResumeTakesThePoseAsItIs) {
     EXPECT_NEAR(cam->YDeg(), glm::degrees(std::atan2(4.0f, 3.0f)), 1e-2f);
 }
 
+TEST_F(Orbit, ResumingWhileLookingSlightlyUpGoesToTheNearestLimit) {
+    s.camera->GetTransform().SetRotation(Platform::EulerDegrees(-5, 0, 0));
+    cam->Resume();
+    s.Frames(1);
+    EXPECT_FLOAT_EQ(cam->YDeg(), 10.0f);  // not 80: -5 is nearer the lower limit
+}
+
 TEST_F(Orbit, NothingOrbitsInTheVRView) {
     ArvoTools::Control::VRMode::SetOn(true);  // not available on desktop: stays off
     EXPECT_FALSE(ArvoTools::Control::VRMode::IsOn());
