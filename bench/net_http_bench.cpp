@@ -3,6 +3,7 @@
 //   BM_ClientBatch/<scheme>:  500 GETs of a 5 KB JSON body issued together, as the catalogue
 //                             fill does, through Platform::Http::Client, completions delivered
 //                             by the engine's frame loop.
+//   BM_CurlMultiDirect/<scheme>: the same batch on curl's multi interface used directly.
 //   BM_NaiveSerial/<scheme>:  the same 500 GETs one after another, each on a new curl easy
 //                             handle (a new connection, and over HTTPS a full handshake).
 //   BM_SerialDownloads5MB:    50 downloads of 5 MB one after another through the download
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/DownloadManager.h"
 #include "net/WebRequester.h"
@@ -47,8 +49,10 @@ std::string Fixture(const std::string& name) { return std::string(TRALVO_FIXTURE
 
 std::string JsonBody() {
     std::string s = "{\"result\":[";
-    int i = 0;
-    while (s.size() + 64 < kJsonBytes) s += (i ? "," : "") + std::string("{\"id\":\"") + std::to_string(i++) + "\",\"name\":\"Product\"}";
+    for (int i = 0; s.size() + 64 < kJsonBytes; ++i) {
+        if (i > 0) s += ",";
+        s += "{\"id\":\"" + std::to_string(i) + "\",\"name\":\"Product\"}";
+    }
     s += "]}";
     s.resize(kJsonBytes - 1, ' ');
     s += '\n';
@@ -119,7 +123,7 @@ void BM_ClientBatch(benchmark::State& state) {
     Platform::Http::Settings settings;
     settings.caBundlePath = Fixture("ca.pem");
     client.SetSettings(settings);
-    for (auto _ : state) {
+    auto batch = [&] {
         int done = 0, failed = 0;
         for (int i = 0; i < kBatch; ++i) {
             Platform::Http::Request req;
@@ -135,8 +139,58 @@ void BM_ClientBatch(benchmark::State& state) {
             clock.Advance(1.0 / 60.0);
             engine.RunFrame();
         }
-        if (failed) state.SkipWithError("client GET failed");
-    }
+        return failed == 0;
+    };
+    // One untimed batch opens the connections: cpp-httplib listens with a backlog of 5, so
+    // eight connects at once can lose a SYN to the 1 s retransmission, which is the test
+    // server's limit and not the client's.
+    if (!batch()) state.SkipWithError("client GET failed");
+    for (auto _ : state)
+        if (!batch()) state.SkipWithError("client GET failed");
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetLabel(https ? "https" : "http");
+    // The test server serves a connection per thread from a small pool: idle connections
+    // kept open here would starve the next benchmark's.
+    client.CloseConnections();
+}
+
+// The peer: curl's multi interface used directly (500 easy handles, one multi handle with the
+// same connection limit), with no frame loop and no completion queue.
+void BM_CurlMultiDirect(benchmark::State& state) {
+    const bool https = state.range(0) == 1;
+    const std::string url = Url(https, "/json");
+    const std::string ca = Fixture("ca.pem");
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
+    auto batch = [&] {
+        std::vector<size_t> received(kBatch, 0);
+        for (int i = 0; i < kBatch; ++i) {
+            CURL* easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received[static_cast<size_t>(i)]);
+            curl_multi_add_handle(multi, easy);
+        }
+        int running = 1, failed = 0;
+        while (running) {
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->data.result != CURLE_OK) ++failed;
+                curl_multi_remove_handle(multi, msg->easy_handle);
+                curl_easy_cleanup(msg->easy_handle);
+            }
+            if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (size_t r : received)
+            if (r != kJsonBytes) ++failed;
+        return failed == 0;
+    };
+    if (!batch()) state.SkipWithError("multi GET failed");  // opens the connections, as above
+    for (auto _ : state)
+        if (!batch()) state.SkipWithError("multi GET failed");
+    curl_multi_cleanup(multi);
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetLabel(https ? "https" : "http");
 }
@@ -197,6 +251,7 @@ void BM_SerialDownloads5MB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ClientBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlMultiDirect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NaiveSerial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SerialDownloads5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

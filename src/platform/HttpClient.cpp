@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -91,6 +92,9 @@ struct Client::Transfer {
 namespace {
 
 std::once_flag curlGlobalInit;
+
+// Transfers handed to curl per allowed connection (HTTP/2 streams share a connection).
+constexpr size_t kActivePerConnection = 2;
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Client::Transfer*>(user);
@@ -457,21 +461,29 @@ void Client::Run() {
             appliedHostLimit = settings.maxConnectionsPerHost;
             curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, appliedHostLimit);
         }
-        if (!closePending) {
-            for (auto& job : jobs) {
-                if (job->localFile)
-                    readLocal(*job, settings.maxBodyBytes);
-                else
-                    start(std::move(job), settings);
-            }
-            jobs.clear();
+        // Only a bounded number of transfers are handed to curl at once; the rest wait here.
+        // curl visits every added transfer on each call, so 500 queued at once would cost
+        // it more than the transfers themselves.
+        const size_t maxActive = static_cast<size_t>(std::max(1L, settings.maxConnectionsPerHost)) * kActivePerConnection;
+        while (!closePending && !jobs.empty() && (jobs.front()->localFile || running.size() < maxActive)) {
+            std::unique_ptr<Job> job = std::move(jobs.front());
+            jobs.pop_front();
+            if (job->localFile)
+                readLocal(*job, settings.maxBodyBytes);
+            else
+                start(std::move(job), settings);
         }
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
         int left = 0;
+        bool completed = false;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-            if (msg->msg == CURLMSG_DONE) complete(msg->easy_handle, msg->data.result);
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (msg->msg == CURLMSG_DONE) {
+                complete(msg->easy_handle, msg->data.result);
+                completed = true;
+            }
+        // Waiting jobs start at once when a transfer has made room for them.
+        if (!(completed && !jobs.empty())) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 
     for (auto& [easy, t] : running) {

@@ -193,21 +193,23 @@ TEST_F(HttpClientTest, ChangedAuthoritiesAreNotBypassedByAReusedConnection) {
 }
 
 TEST_F(HttpClientTest, ManyRequestsTogetherShareAFewConnections) {
-    TestServer server;
-    server.Answer("/r", 200, std::string(5000, 'j'));
     Http::Settings s = Http::Client::Instance().GetSettings();
     s.maxConnectionsPerHost = 2;
     Http::Client::Instance().SetSettings(s);
-    int done = 0;
-    for (int i = 0; i < 40; ++i)
-        Http::Client::Instance().Send(Get(server.Url() + "/r"), [&](Http::Response& r) {
-            EXPECT_TRUE(r.IsSuccess());
-            ++done;
-        });
-    ASSERT_TRUE(loop.RunUntil([&] { return done == 40; }));
-    std::set<int> ports;
-    for (const auto& r : server.Requests()) ports.insert(r.remotePort);
-    EXPECT_LE(ports.size(), 2u);
+    for (auto kind : {TestServer::Kind::Plain, TestServer::Kind::Tls}) {
+        TestServer server(kind);
+        server.Answer("/r", 200, std::string(5000, 'j'));
+        int done = 0;
+        for (int i = 0; i < 40; ++i)
+            Http::Client::Instance().Send(Get(server.Url() + "/r"), [&](Http::Response& r) {
+                EXPECT_TRUE(r.IsSuccess()) << r.error;
+                ++done;
+            });
+        ASSERT_TRUE(loop.RunUntil([&] { return done == 40; }));
+        std::set<int> ports;
+        for (const auto& r : server.Requests()) ports.insert(r.remotePort);
+        EXPECT_LE(ports.size(), 2u) << server.Url();
+    }
 }
 
 TEST_F(HttpClientTest, CompletionsRunOnTheMainThreadInsideAFrame) {
