@@ -87,16 +87,11 @@ inline void SkipBlanks(const char*& p, const char* end) {
     }
 }
 
-struct LineError {
-    std::string text;
-};
-
 // Working state of one read; kept per thread so that the buffers are reused between models.
 struct Reader {
     // Raw attributes as read.
     std::vector<Vector3> positions;
     std::vector<Vector2> uvs;
-    size_t normalCount = 0;
 
     // Combined vertices: their attributes, and per position a chain of the combined vertices
     // using it, keyed by their (normal, texture) indices (0 = absent).
@@ -128,7 +123,6 @@ struct Reader {
     void Reset(std::string_view initialName) {
         positions.clear();
         uvs.clear();
-        normalCount = 0;
         combinedPos = {};
         combinedUV = {};
         chainHead.clear();
@@ -392,8 +386,7 @@ struct Reader {
                 if (!ReadVectorLine(p + 2, end, lineNumber, "vn", n)) {
                     return false;
                 }
-                ++normalCount;
-                return true;
+                return true;  // read to check it; normals are recomputed from the triangles
             }
             if (c1 == 't' && (IsBlank(c2) || end - p == 2)) {
                 Vector3 t;
