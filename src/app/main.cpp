@@ -3,20 +3,36 @@
 #include <vector>
 
 #include "app/App.h"
+#include "net/StartupFlags.h"
+#include "platform/Storage.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The network flags (--environment, --endpoint) are taken out first.
+    Velto::Net::StartupFlags netFlags;
+    std::string netError;
+    if (!Velto::Net::TakeStartupFlags(args, netFlags, netError)) {
+        std::fprintf(stderr, "%s\n", netError.c_str());
+        return 2;
+    }
     Velto::AppOptions options;
     std::string output;
     switch (Velto::ParseCommandLine(args, options, output)) {
     case Velto::CommandLineResult::ExitSuccess:
         std::fputs(output.c_str(), stdout);
+        for (const std::string& a : args)
+            if (a == "--help" || a == "-h") std::fputs(Velto::Net::StartupFlagsUsage().c_str(), stdout);
         return 0;
     case Velto::CommandLineResult::ExitFailure:
         std::fputs(output.c_str(), stderr);
         return 2;
     case Velto::CommandLineResult::Run:
         break;
+    }
+    if (!options.assetsDir.empty()) Platform::Storage::SetAssetsDirectory(options.assetsDir);
+    if (!Velto::Net::ApplyStartupFlags(netFlags, netError)) {
+        std::fprintf(stderr, "%s\n", netError.c_str());
+        return 2;
     }
     Velto::App app(std::move(options));
     return app.Main();
