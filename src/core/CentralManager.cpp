@@ -202,10 +202,16 @@ void CentralManager::AcceptTerms(TermsCallback callback) {
     });
 }
 
-void CentralManager::OnUserChanged(UserPtr) {
+void CentralManager::OnUserChanged(UserPtr user) {
     timer.Restart(Now());
-    // Answers of a fill for the previous user are dropped from now on.
+    // Answers of a fill for the previous user are dropped from now on, and another user's
+    // products leave the catalogue at once rather than when the new fill starts.
     ++fillGeneration_;
+    if (user && OwnerKey(*user) != catalogueOwner_) {
+        ProductCatalogue::Instance().Clear();
+        catalogueOwner_ = OwnerKey(*user);
+        fillState_ = FillState::Idle;
+    }
     std::weak_ptr<int> alive = alive_;
     Platform::Engine* engine = Platform::Engine::Current();
     if (!engine) return;
