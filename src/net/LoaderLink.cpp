@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/Loader.h"
+
 namespace Velto::Net::LoaderLink {
 
 namespace {
@@ -12,8 +14,7 @@ State& Mutable() {
 }  // namespace
 
 void Forward(Action action, const std::string& text, const void* owner) {
-    // Until the UI's Loader is in place the state below is the overlay; the Loader will be
-    // called from here.
+    // The state below mirrors what was asked, also when the scene has no Loader.
     State& s = Mutable();
     switch (action) {
     case Action::ShowOverlay:
@@ -35,9 +36,22 @@ void Forward(Action action, const std::string& text, const void* owner) {
         break;
     case Action::RemoveBackground: std::erase(s.background, owner); break;
     }
+    Velto::UI::Loader* loader = Velto::UI::Loader::Instance();
+    if (!loader) return;
+    switch (action) {
+    case Action::ShowOverlay: loader->Show(text); break;
+    case Action::SetOverlayText: loader->UpdateText(text); break;
+    case Action::HideOverlay: loader->Hide(); break;
+    case Action::AddBackground: loader->ShowBackgroundLoader(owner); break;
+    case Action::RemoveBackground: loader->HideBackgroundLoader(owner); break;
+    }
 }
 
-bool OverlayShown() { return Mutable().overlayShown; }
+bool OverlayShown() {
+    // Others (screens that load) show the same overlay, so the Loader's own flag decides.
+    if (Velto::UI::Loader* loader = Velto::UI::Loader::Instance()) return loader->IsShowing();
+    return Mutable().overlayShown;
+}
 const State& Current() { return Mutable(); }
 void Reset() { Mutable() = State{}; }
 

@@ -8,6 +8,8 @@
 
 #include "net/NetTestSupport.h"
 #include "net/UrlPath.h"
+#include "platform/ui/Text.h"
+#include "ui/Loader.h"
 
 namespace {
 
@@ -95,6 +97,24 @@ TEST_F(DownloadManagerTest, BlockingRequestsQueuedBehindAnotherShowZeroOfThree) 
                                         "Even geduld alstublieft (2 van 3) wordt gedownload"}));
     EXPECT_FALSE(Velto::Net::LoaderLink::OverlayShown());
     EXPECT_TRUE(Velto::Net::LoaderLink::Current().background.empty());
+}
+
+TEST_F(DownloadManagerTest, SceneLoaderShowsTheCounterAndTheBackgroundIndicator) {
+    Velto::UI::Loader& loader = Velto::UI::BuildLoader(loop.Engine());
+    for (const char* p : {"/bg", "/a", "/b"}) server.Answer(p, 200, p);
+    Result bg, a, b;
+    Get("/bg", bg);
+    EXPECT_EQ(loader.ActiveLoaderCount(), 1u);
+    EXPECT_FALSE(loader.IsShowing());
+    Get("/a", a, "0", Type::BYTE, false, true);
+    Get("/b", b, "0", Type::BYTE, false, true);
+    ASSERT_TRUE(loop.RunUntil([&] { return bg.calls == 1; }));
+    EXPECT_TRUE(loader.IsShowing());
+    ASSERT_NE(loader.waitTxt, nullptr);
+    EXPECT_EQ(loader.waitTxt->text, "Even geduld alstublieft (0 van 2) wordt gedownload");
+    WaitIdle();
+    EXPECT_FALSE(loader.IsShowing());
+    EXPECT_EQ(loader.ActiveLoaderCount(), 0u);
 }
 
 TEST_F(DownloadManagerTest, WaitingRequestsForOneCommandShareOneTransfer) {
