@@ -63,33 +63,30 @@ struct Account {
     bool termsAccepted = false;
 };
 
-// The shared login procedure. The account key is throttled strictly: an attempt is reserved
-// before its secret is checked, so parallel guesses at one dwelling cannot pass the limit. The
-// client key counts finished failures only, so many residents behind one address can log in at
-// once; the verification slots (state.loginSlots) bound how far a burst of parallel wrong guesses
-// from one address can overshoot its limit. Secrets are verified outside the store's lock
-// (argon2id takes tens of milliseconds and its memory).
+// The shared login procedure. Attempts on one account run one after another (its lock), each
+// checking the failures recorded before it, so parallel guesses at one dwelling cannot pass the
+// limit while a correct PIN is never refused for attempts merely in flight. The client key is
+// checked the same way without serialising, so many residents behind one address can log in at
+// once; the verification slots bound how far a burst of parallel wrong guesses from one address
+// can overshoot its limit. Secrets are verified outside the store's sessions (argon2id takes
+// tens of milliseconds and its memory).
 void Login(ServerState& state, const httplib::Request& req, httplib::Response& res,
            const std::optional<Account>& account, const std::string& accountKey, std::string_view wrongMessage) {
     const std::string clientKey = "client:" + req.remote_addr;
-    int64_t accountReservation = 0;
+    std::shared_ptr<std::mutex> accountLock = account ? state.AccountLock(accountKey) : nullptr;
+    std::unique_lock<std::mutex> attempt;
+    if (accountLock) attempt = std::unique_lock<std::mutex>(*accountLock);
     {
         StoreSession s(state.store, true);
         const int64_t now = state.Now();
-        if (auto wait = state.throttle.Check(s, clientKey, now)) {
-            s.Commit();
-            SendLocked(res, *wait);
-            return;
-        }
-        if (account) {
-            if (auto wait = state.throttle.Reserve(s, accountKey, now, &accountReservation)) {
-                s.Commit();
-                SendLocked(res, *wait);
-                return;
-            }
-        }
+        std::optional<int64_t> wait = state.throttle.Check(s, clientKey, now);
+        if (!wait && account) wait = state.throttle.Check(s, accountKey, now);
         if (!s.Commit()) {
             SendError(res, 500, "Er ging iets mis op de server.");
+            return;
+        }
+        if (wait) {
+            SendLocked(res, *wait);
             return;
         }
     }
@@ -109,14 +106,13 @@ void Login(ServerState& state, const httplib::Request& req, httplib::Response& r
     const int64_t now = state.Now();
     if (!ok) {
         if (account) state.throttle.Failed(s, accountKey, now);
-        state.throttle.Record(s, clientKey, now);
         state.throttle.Failed(s, clientKey, now);
         s.Commit();
         Platform::Log::Info("[devserver] login refused for " + (account ? accountKey : std::string("an unknown account")));
         SendError(res, 401, wrongMessage);
         return;
     }
-    state.throttle.Succeeded(s, accountKey, accountReservation, true);
+    state.throttle.Clear(s, accountKey);
     s.Execute("DELETE FROM sessions WHERE expires_at <= ?", {now});
     const std::string token = Security::NewToken();
     const std::string tokenHash = Security::TokenHash(token);

@@ -25,6 +25,13 @@ int64_t ServerState::Now() const {
         .count();
 }
 
+std::shared_ptr<std::mutex> ServerState::AccountLock(const std::string& key) {
+    std::lock_guard<std::mutex> guard(accountLocksMutex);
+    auto& lock = accountLocks[key];  // keys exist only for real accounts, so the map stays small
+    if (!lock) lock = std::make_shared<std::mutex>();
+    return lock;
+}
+
 void SendError(httplib::Response& res, int status, std::string_view message) {
     json::object inner;
     inner["statusCode"] = status;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct ServerState {
     std::mutex loginMutex;
     std::condition_variable loginFree;
     int loginsRunning = 0;
+
+    // One lock per account key: the attempts on one account run one after another.
+    std::shared_ptr<std::mutex> AccountLock(const std::string& key);
+    std::mutex accountLocksMutex;
+    std::map<std::string, std::shared_ptr<std::mutex>> accountLocks;
 
     int64_t Now() const;
 };

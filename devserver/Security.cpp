@@ -58,47 +58,22 @@ std::optional<int64_t> LoginThrottle::Check(StoreSession& s, std::string_view ke
         s.Execute("DELETE FROM login_locks WHERE key = ?", {key});
     }
     auto count = s.QueryOne("SELECT count(*) FROM login_failures WHERE key = ?", {key});
-    if (count && count->Int(0) >= maxFailures_) return int64_t{1};
+    if (count && count->Int(0) >= maxFailures_) return windowSeconds_;
     return std::nullopt;
-}
-
-void LoginThrottle::Record(StoreSession& s, std::string_view key, int64_t now) const {
-    s.Execute("INSERT INTO login_failures(key, at) VALUES(?, ?)", {key, now});
-}
-
-std::optional<int64_t> LoginThrottle::Reserve(StoreSession& s, std::string_view key, int64_t now,
-                                              int64_t* reservation) const {
-    s.Execute("DELETE FROM login_failures WHERE at <= ?", {now - windowSeconds_});
-    if (auto lock = s.QueryOne("SELECT until FROM login_locks WHERE key = ?", {key})) {
-        if (lock->Int(0) > now) return lock->Int(0) - now;
-        s.Execute("DELETE FROM login_locks WHERE key = ?", {key});
-    }
-    auto count = s.QueryOne("SELECT count(*) FROM login_failures WHERE key = ?", {key});
-    if (count && count->Int(0) >= maxFailures_) {
-        // Only in-flight reservations can fill the window without a lock: wait for them.
-        return int64_t{1};
-    }
-    s.Execute("INSERT INTO login_failures(key, at) VALUES(?, ?)", {key, now});
-    auto id = s.QueryOne("SELECT last_insert_rowid()");
-    *reservation = id ? id->Int(0) : 0;
-    return std::nullopt;
-}
-
-void LoginThrottle::Succeeded(StoreSession& s, std::string_view key, int64_t reservation, bool clearAll) const {
-    if (clearAll) {
-        s.Execute("DELETE FROM login_failures WHERE key = ?", {key});
-    } else {
-        s.Execute("DELETE FROM login_failures WHERE rowid = ? AND key = ?", {reservation, key});
-    }
 }
 
 void LoginThrottle::Failed(StoreSession& s, std::string_view key, int64_t now) const {
+    s.Execute("INSERT INTO login_failures(key, at) VALUES(?, ?)", {key, now});
     auto count = s.QueryOne("SELECT count(*) FROM login_failures WHERE key = ? AND at > ?", {key, now - windowSeconds_});
     if (count && count->Int(0) >= maxFailures_) {
         s.Execute("INSERT INTO login_locks(key, until) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET until = excluded.until",
                   {key, now + lockSeconds_});
         s.Execute("DELETE FROM login_failures WHERE key = ?", {key});
     }
+}
+
+void LoginThrottle::Clear(StoreSession& s, std::string_view key) const {
+    s.Execute("DELETE FROM login_failures WHERE key = ?", {key});
 }
 
 }  // namespace Devserver

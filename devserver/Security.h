@@ -25,26 +25,20 @@ std::string TokenHash(std::string_view token);
 }  // namespace Security
 
 // Counts wrong logins per key ("dwelling:<id>", "client:<address>", "planner:<e-mail>") in the
-// store, so the count survives a restart. An attempt is reserved before its secret is checked, so
-// parallel attempts cannot slip past the limit while hashes are being verified.
+// store, so the count survives a restart. Callers serialise the attempts on one account (see
+// ServerState::AccountLock), so parallel guesses at one dwelling cannot pass its limit.
 class LoginThrottle {
 public:
     LoginThrottle(int maxFailures, int64_t windowSeconds, int64_t lockSeconds)
         : maxFailures_(maxFailures), windowSeconds_(windowSeconds), lockSeconds_(lockSeconds) {}
 
     // Seconds until the key may try again (a lock, or the window already full of failures), or
-    // nothing when an attempt may start now. Counts only failures already recorded.
+    // nothing when an attempt may start now.
     std::optional<int64_t> Check(StoreSession& s, std::string_view key, int64_t now) const;
-    // Records a finished failed attempt (for keys checked with Check).
-    void Record(StoreSession& s, std::string_view key, int64_t now) const;
-    // As Check, counting attempts still in flight too; when an attempt may start, a reservation
-    // is recorded and its id returned through *reservation.
-    std::optional<int64_t> Reserve(StoreSession& s, std::string_view key, int64_t now, int64_t* reservation) const;
-    // The attempt succeeded: drop its reservation (and, when clearAll, every failure of the key).
-    void Succeeded(StoreSession& s, std::string_view key, int64_t reservation, bool clearAll) const;
-    // The attempt failed: its reservation stays as a failure; the key is locked once the window
-    // holds maxFailures failures.
+    // A failed attempt: recorded, and the key is locked once the window holds maxFailures failures.
     void Failed(StoreSession& s, std::string_view key, int64_t now) const;
+    // A successful attempt: the key's failures are forgotten.
+    void Clear(StoreSession& s, std::string_view key) const;
 
 private:
     int maxFailures_;

@@ -3,6 +3,8 @@
 // designs per room, the project's questions with priced answers, and the accounts of the seed
 // settings. Floor plans are millimetres; product poses are metres in the room's space (floor-plan
 // x and y become scene x and z).
+#include <future>
+
 #include "Internal.h"
 #include "MeshGenerator.h"
 #include "SeedData.h"
@@ -233,6 +235,7 @@ struct Dwelling {
     bool reference = false;
     bool ordered = false;
     const DemoDwellingLogin* login = nullptr;
+    std::string pinHash;
 };
 
 bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, int sort, std::string* error) {
@@ -253,8 +256,8 @@ bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, 
     std::string userId;
     if (d.login) {
         userId = "user-" + d.id;
-        std::string hash;
-        if (!Security::HashSecret(d.login->pin, state.options.pwhashOpsLimit, state.options.pwhashMemLimit, &hash)) {
+        const std::string& hash = d.pinHash;
+        if (hash.empty()) {
             *error = "cannot hash a PIN";
             return false;
         }
@@ -311,6 +314,17 @@ bool SeedStore(ServerState& state, std::string* error) {
         return false;
     }
     const auto& seed = state.options.seed;
+    // argon2id is slow by design: the hashes are made side by side.
+    auto hash = [&state](const std::string& secret) {
+        return std::async(std::launch::async, [&state, secret] {
+            std::string h;
+            if (!Security::HashSecret(secret, state.options.pwhashOpsLimit, state.options.pwhashMemLimit, &h)) h.clear();
+            return h;
+        });
+    };
+    std::vector<std::future<std::string>> pinHashes;
+    for (const auto& login : seed.dwellings) pinHashes.push_back(hash(login.pin));
+    auto plannerHash = hash(seed.plannerPassword);
     int sort = 0;
     for (size_t i = 0; i < seed.dwellings.size(); ++i) {
         const auto& login = seed.dwellings[i];
@@ -324,6 +338,7 @@ bool SeedStore(ServerState& state, std::string* error) {
         d.endDate = "1 maart 2027";
         d.ordered = static_cast<int>(i) == seed.orderedDwelling;
         d.login = &login;
+        d.pinHash = pinHashes[i].get();
         if (!SeedDwelling(s, state, d, sort++, error)) return false;
     }
     Dwelling reference;
@@ -335,15 +350,15 @@ bool SeedStore(ServerState& state, std::string* error) {
     reference.reference = true;
     if (!SeedDwelling(s, state, reference, sort++, error)) return false;
 
-    std::string hash;
-    if (!Security::HashSecret(seed.plannerPassword, state.options.pwhashOpsLimit, state.options.pwhashMemLimit, &hash)) {
+    const std::string planner = plannerHash.get();
+    if (planner.empty()) {
         *error = "cannot hash the planner password";
         return false;
     }
     std::string email = seed.plannerEmail;
     for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     s.Execute("INSERT INTO users(id, kind, email, location_id, secret_hash, terms_accepted) VALUES('user-planner', 'PLANNER', ?, NULL, ?, 1)",
-              {std::string_view(email), std::string_view(hash)});
+              {std::string_view(email), std::string_view(planner)});
     if (!SeedCatalogue(s, error)) return false;
     s.Execute("INSERT INTO meta(key, value) VALUES('seeded', ?)", {std::string_view(std::to_string(state.Now()))});
     if (!s.Commit()) {

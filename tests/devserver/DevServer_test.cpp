@@ -84,6 +84,34 @@ TEST(DevServerStart, BusyPortAndBadCertificateAreReported) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(DevServerStart, ServesHttpsWithTheGivenCertificate) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-tls-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                                " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl is one of the project's packages";
+    auto options = TestOptions();
+    options.dbPath = (dir / "tls.sqlite").string();
+    options.tlsCert = cert;
+    options.tlsKey = key;
+    Devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.set_ca_cert_path(cert.c_str());
+    client.enable_server_certificate_verification(true);
+    auto version = client.Get("/versionInfo");
+    ASSERT_TRUE(version) << httplib::to_string(version.error());
+    EXPECT_EQ(version->status, 200);
+    httplib::Client plain("127.0.0.1", server.Port());
+    EXPECT_FALSE(static_cast<bool>(plain.Get("/versionInfo"))) << "plain HTTP is not answered on the TLS port";
+    server.Stop();
+    std::filesystem::remove_all(dir);
+}
+
 // Runs the executable as scripts/run.sh does and reads its standard output.
 TEST(DevServerExecutable, PrintsLoginsAndAddressAndStopsCleanlyOnSigterm) {
     const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-exe-" + std::to_string(getpid()));
