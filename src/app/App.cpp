@@ -1,11 +1,15 @@
 #include "app/App.h"
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
+#include "app/Script.h"
 #include "app/StartScreen.h"
+#include "core/AppComponent.h"
+#include "core/CentralManager.h"
 #include "core/ComponentExtensions.h"
 #include "core/Events.h"
 #include "core/Flow.h"
@@ -13,6 +17,10 @@
 #include "platform/Log.h"
 #include "platform/Storage.h"
 #include "platform/Templates.h"
+#include "platform/render/GLContext.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Font.h"
+#include "ui/Loader.h"
 #include "ui/Messenger.h"
 
 namespace Velto {
@@ -52,6 +60,12 @@ std::string UsageText() {
            "  --log-level LEVEL     debug, info, warning, error or off (default info)\n"
            "  --data-dir DIR        private data directory (default $TRALVO_DATA_DIR or ~/.local/share/tralvo)\n"
            "  --assets DIR          packaged resources (default the build's assets/)\n"
+           "  --screenshot FILE     save the last frame as PNG when the run ends\n"
+           "  --script FILE         run a script of UI commands (see src/app/Script.h); headless\n"
+           "                        scripted runs use the fixed clock\n"
+           "  --demo-messages       show a message, a notification and the loader (headless: fixed clock)\n"
+           "  --font FILE           the UI font (default DejaVu Sans)\n"
+           "  --size WxH            frame or window size in pixels (default 1280x720)\n"
            "  --version             print the app version\n"
            "  --help                print this text\n";
 }
@@ -105,11 +119,32 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
             if (!value(o.initialState)) return CommandLineResult::ExitFailure;
         } else if (a == "--flow-library") {
             if (!value(o.flowLibrary)) return CommandLineResult::ExitFailure;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return CommandLineResult::ExitFailure;
+        } else if (a == "--script") {
+            if (!value(o.script)) return CommandLineResult::ExitFailure;
+        } else if (a == "--font") {
+            if (!value(o.fontPath)) return CommandLineResult::ExitFailure;
+        } else if (a == "--demo-messages") {
+            o.demoMessages = true;
+        } else if (a == "--size") {
+            if (!value(v)) return CommandLineResult::ExitFailure;
+            int w = 0, h = 0;
+            char x = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 || w > 8192 ||
+                h > 8192) {
+                output = "tralvo: --size takes WIDTHxHEIGHT (16 to 8192), not '" + v + "'\n";
+                return CommandLineResult::ExitFailure;
+            }
+            o.width = w;
+            o.height = h;
         } else {
             output = "tralvo: unknown option '" + a + "'\n" + UsageText();
             return CommandLineResult::ExitFailure;
         }
     }
+    // A scripted headless run is deterministic: one frame is 1/60 s however long it takes.
+    if (o.headless && (!o.script.empty() || o.demoMessages)) o.fixedClock = true;
     return CommandLineResult::Run;
 }
 
@@ -127,7 +162,68 @@ App::App(AppOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Platform::Engine>(*clock_);
 }
 
-App::~App() { engine_.reset(); }
+App::~App() {
+    // The script and the renderer hook into the engine; GL objects go before their context.
+    script_.reset();
+    if (renderer_) renderer_->Detach();
+    engine_.reset();
+    renderer_.reset();
+    context_.reset();
+}
+
+bool App::StartPresentation() {
+    if (!options_.fontPath.empty()) Platform::UI::Font::SetDefaultPath(options_.fontPath);
+    if (!Platform::Renderer::CheckAssets()) return false;
+    std::string error;
+    if (options_.headless) {
+        context_ = Platform::GLContext::CreateHeadless(options_.width, options_.height, error);
+        if (!context_) {
+            Platform::Log::Error("Headless run needs EGL with OpenGL ES 3.0: " + error);
+            return false;
+        }
+    } else {
+        context_ = Platform::GLContext::CreateWindow("Tralvo", options_.width, options_.height, error);
+        if (!context_) {
+            Platform::Log::Error("No window: " + error + " (use --headless without a display)");
+            return false;
+        }
+        engine_->AddHook(Platform::Phase::Input, [this] {
+            if (!context_->PumpEvents()) engine_->RequestQuit(0);
+        });
+    }
+    Platform::Log::Info("Rendering with " + context_->Description());
+    renderer_ = std::make_unique<Platform::Renderer>(*context_);
+    renderer_->Attach(*engine_);
+    return true;
+}
+
+bool App::StartScript() {
+    if (options_.script.empty()) return true;
+    script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
+    std::string error;
+    if (!script_->LoadFile(options_.script, error)) {
+        Platform::Log::Error(error);
+        return false;
+    }
+    script_->Attach();
+    return true;
+}
+
+void App::ShowDemoMessages() {
+    Messenger* m = Messenger::Instance();
+    Velto::UI::Loader* loader = Velto::UI::Loader::Instance();
+    if (loader) {
+        loader->Show("laden...");
+        loader->ShowBackgroundLoader(this);
+    }
+    if (m) {
+        m->AddNotification("Succesvol opgeslagen!");
+        m->AddMessage("Foutmelding",
+                      "De verbinding met de server is verbroken. Controleer je internetverbinding en probeer het "
+                      "opnieuw.",
+                      {}, "OK");
+    }
+}
 
 void App::RegisterTemplates() {
     Platform::Templates::Instance().Register("StartScreen", [](Platform::SceneObject& o) {
@@ -160,17 +256,21 @@ bool App::Start() {
         lib->SetInitialState(options_.initialState);
     }
     flowLibrary_ = lib;
+    if (!StartPresentation()) return false;
     engine_->RegisterScene("Start", [this](Platform::Engine& e) { BuildStartScene(e); });
     engine_->LoadSceneImmediately(0);
-    return true;
+    if (options_.demoMessages) ShowDemoMessages();
+    return StartScript();
 }
 
 void App::BuildStartScene(Platform::Engine& engine) {
     engine.CreateObject("SceneFlowStart").AddComponent<ArvoTools::Flow::SceneFlowStart>();
     Platform::SceneObject& version = engine.CreateObject("Versioning");
     version.AddComponent<Versioning>();
-    Platform::SceneObject& messenger = engine.CreateObject("Messenger");
-    messenger.AddComponent<Messenger>();
+    Velto::UI::BuildLoader(engine);
+    Velto::UI::BuildMessenger(engine);
+    engine.CreateObject("CentralManager").AddComponent<CentralManager>();
+    engine.CreateObject("App").AddComponent<AppComponent>();
     Platform::SceneObject& flow = engine.CreateObject("FlowController");
     auto& controller = flow.AddComponent<ArvoTools::Flow::FlowController>();
     controller.library = flowLibrary_;
@@ -198,6 +298,11 @@ int App::Run() {
     }
     if (g_stopSignal) Platform::Log::Info("Stopped by signal");
     int code = engine_->ExitCode();
+    if (script_ && !script_->Finished()) {
+        Platform::Log::Error("Script " + options_.script + " did not finish before the run ended");
+        code = 1;
+    }
+    if (!options_.screenshot.empty() && renderer_ && !renderer_->SaveScreenshot(options_.screenshot)) code = 1;
     Platform::Log::Info("Ran " + std::to_string(frames) + " frames, exit code " + std::to_string(code));
     return code;
 }

@@ -12,6 +12,10 @@
 namespace ArvoTools::Flow {
 class FlowLibrary;
 }
+namespace Platform {
+class GLContext;
+class Renderer;
+}  // namespace Platform
 
 namespace Velto {
 
@@ -26,6 +30,14 @@ struct AppOptions {
     std::string assetsDir;
     std::string initialState;  // overrides the flow library's
     std::string flowLibrary = "flow/FlowLibrary.json";
+    // Presentation: the PNG saved after the run, the script that drives it, the demo of the
+    // messenger's windows, the font file, and the frame size.
+    std::string screenshot;
+    std::string script;
+    bool demoMessages = false;
+    std::string fontPath;
+    int width = 1280;
+    int height = 720;
 };
 
 enum class CommandLineResult { Run, ExitSuccess, ExitFailure };
@@ -52,11 +64,18 @@ public:
 private:
     void BuildStartScene(Platform::Engine& engine);
     void RegisterTemplates();
+    // GL context (window or headless EGL) and renderer; false (logged) without them.
+    bool StartPresentation();
+    bool StartScript();
+    void ShowDemoMessages();
 
     AppOptions options_;
     std::unique_ptr<Platform::Clock> clock_;
     std::unique_ptr<Platform::Engine> engine_;
     std::shared_ptr<ArvoTools::Flow::FlowLibrary> flowLibrary_;
+    std::unique_ptr<Platform::GLContext> context_;
+    std::unique_ptr<Platform::Renderer> renderer_;
+    std::unique_ptr<class ScriptRunner> script_;
 };
 
 }  // namespace Velto

@@ -55,14 +55,19 @@ Loader& BuildLoader(Platform::Engine& engine) {
 
     Image& overlay = Build::Panel(canvas, "LoaderWindow", {0.5f, 0.5f}, {0, 0}, {0, 0}, {0.96f, 0.97f, 0.98f, 0.72f}, 0);
     overlay.Rect()->Stretch();
-    Image& card = Build::Panel(overlay.Object(), "LoaderCard", {0.5f, 0.5f}, {0, 0}, {520, 300}, Style::Surface, 40);
+    // A low pill with pulsing dots and the text, so that a message shown during a wait does
+    // not hide it.
+    Image& card = Build::Panel(overlay.Object(), "LoaderCard", {0.5f, 0}, {0, 60}, {520, 130}, Style::Surface, 65);
     for (int i = 0; i < 3; ++i) {
-        Image& dot = Build::Panel(card.Object(), "Dot", {0.5f, 0.5f}, {-70.0f + 70.0f * static_cast<float>(i), 50},
-                                  {40, 40}, Style::Primary, 20);
+        Image& dot = Build::Panel(card.Object(), "Dot", {0, 0.5f}, {60.0f + 48.0f * static_cast<float>(i), 0},
+                                  {30, 30}, Style::Primary, 15);
+        dot.Rect()->pivot = {0.5f, 0.5f};
         loader.dots_.push_back(&dot.Object());
     }
-    Text& txt = Build::Label(card.Object(), "WaitText", "laden...", 44, TextAnchor::MiddleCenter, Style::Ink);
-    txt.Rect()->Stretch(24, 30, 24, 170);
+    Text& txt = Build::Label(card.Object(), "WaitText", "laden...", 42, TextAnchor::MiddleLeft, Style::Ink);
+    txt.Rect()->Stretch(200, 0, 32, 0);
+    txt.bestFit = true;
+    txt.resizeTextMinSize = 20;
     loader.window = &overlay.Object();
     loader.waitTxt = &txt;
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Storage.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GLContext.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTarget.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/UIBuild.h"
 
 using namespace Platform;
@@ -251,4 +253,20 @@ TEST(RenderScreenshots, PngIsWritten) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->substr(1, 3), "PNG");
     EXPECT_GT(bytes->size(), 200u);
+}
+
+TEST(RenderStartUp, MissingShaderOrFontIsNamedInOneLine) {
+    ScopedLogCapture log;
+    Storage::SetAssetsDirectory("/nonexistent/assets");
+    EXPECT_FALSE(Renderer::CheckAssets());
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("Shader file missing: /nonexistent/assets/shaders/echoLogin_KVLIT.vert"));
+    Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+    std::string font = UI::Font::DefaultPath();
+    UI::Font::SetDefaultPath("/nonexistent/Font.ttf");
+    log.Clear();
+    EXPECT_FALSE(Renderer::CheckAssets());
+    EXPECT_TRUE(log.Contains("Font file missing: /nonexistent/Font.ttf"));
+    UI::Font::SetDefaultPath(font);
+    EXPECT_TRUE(Renderer::CheckAssets());
 }

@@ -345,3 +345,19 @@ TEST(UIBatching, CanvasGroupAlphaFadesItsSubtreeAndZeroDrawsNothing) {
     EXPECT_EQ(batch.QuadCount(), 0u);
     EXPECT_TRUE(IsPointerOverUI(Centre(panel))) << "alpha does not change what takes the pointer";
 }
+
+TEST(TextFields, ButtonTappedWhileAFieldHasFocusClicksEvenWhenLosingFocusMovesIt) {
+    Scene s;
+    Image& window = Build::Panel(*s.canvas, "Venster", {0.5f, 0.5f}, {0, 0}, {800, 600}, Style::Surface);
+    InputField& f = Build::Field(window.Object(), "Veld", "");
+    Button& ok = Build::MakeButton(window.Object(), "OK", "OK", {0.5f, 0}, {0, 40}, {300, 120});
+    // Lift the window while the field has the focus, as the keyboard lift does.
+    f.onSelect.Add([&] { window.Rect()->anchoredPosition = {0, 200}; });
+    f.onDeselect.Add([&] { window.Rect()->anchoredPosition = {0, 0}; });
+    int clicks = 0;
+    ok.onClick.Add([&] { ++clicks; });
+    f.ActivateInputField();
+    EventSystem::Tap(Centre(ok));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(f.IsFocused());
+}

@@ -5,10 +5,12 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/render/RenderTarget.h"
 #include "platform/render/Screen.h"
+#include "platform/ui/EventSystem.h"
 
 namespace Platform {
 
@@ -117,6 +119,7 @@ private:
 class WindowContext final : public GLContext {
 public:
     ~WindowContext() override {
+        UI::Keyboard::SetListener(nullptr);
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -145,6 +148,12 @@ public:
             return false;
         }
         SDL_GL_SetSwapInterval(1);
+        SDL_StopTextInput();
+        // The desktop's text input stands in for the on-screen keyboard.
+        UI::Keyboard::SetListener([](bool visible, UI::KeyboardType) {
+            if (visible) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        });
         g_current = this;
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         description_ = std::string("window, ") + (renderer ? renderer : "unknown renderer");
@@ -164,6 +173,55 @@ public:
         glViewport(0, 0, w_, h_);
     }
     void Present() override { SDL_GL_SwapWindow(window_); }
+    bool PumpEvents() override {
+        using namespace UI;
+        bool open = true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            // Window points to drawable pixels (high-DPI), y flipped to the bottom-left origin.
+            auto point = [&](int x, int y) {
+                float sx = static_cast<float>(w_) / static_cast<float>(std::max(1, ww));
+                float sy = static_cast<float>(h_) / static_cast<float>(std::max(1, wh));
+                return Vector2(static_cast<float>(x) * sx, static_cast<float>(h_) - static_cast<float>(y) * sy);
+            };
+            switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) EventSystem::PointerDown(point(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (EventSystem::IsPointerDown()) EventSystem::PointerMove(point(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) EventSystem::PointerUp(point(e.button.x, e.button.y));
+                break;
+            case SDL_TEXTINPUT: EventSystem::TextInput(e.text.text); break;
+            case SDL_KEYDOWN: {
+                SDL_Keycode k = e.key.keysym.sym;
+                bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+                if (k == SDLK_RETURN || k == SDLK_KP_ENTER) EventSystem::KeyPress(Key::Enter);
+                else if (k == SDLK_ESCAPE) EventSystem::KeyPress(Key::Escape);
+                else if (k == SDLK_BACKSPACE) EventSystem::KeyPress(Key::Backspace);
+                else if (k == SDLK_DELETE) EventSystem::KeyPress(Key::Delete);
+                else if (k == SDLK_LEFT) EventSystem::KeyPress(Key::Left);
+                else if (k == SDLK_RIGHT) EventSystem::KeyPress(Key::Right);
+                else if (k == SDLK_HOME) EventSystem::KeyPress(Key::Home);
+                else if (k == SDLK_END) EventSystem::KeyPress(Key::End);
+                else if (k == SDLK_TAB) EventSystem::KeyPress(Key::Tab);
+                else if (k == SDLK_a && ctrl) EventSystem::KeyPress(Key::SelectAll);
+                break;
+            }
+            default: break;
+            }
+            if (listener_) listener_(e, w_, h_);
+        }
+        return open;
+    }
     bool IsHeadless() const override { return false; }
     int Width() const override { return w_; }
     int Height() const override { return h_; }

@@ -2,8 +2,11 @@
 // The GL ES 3.0 context the renderer draws with: a window through SDL2, or headless through
 // EGL (Mesa's software renderer, no window and no X server). Exactly one context exists at a
 // time; everything GL runs on the main thread while it is current.
+#include <functional>
 #include <memory>
 #include <string>
+
+union SDL_Event;
 
 namespace Platform {
 
@@ -29,11 +32,18 @@ public:
     virtual int Height() const = 0;
     // Headless: resizes the offscreen frame.
     virtual void Resize(int width, int height) = 0;
+    // Window: handles the window system's events (close, resize, mouse and keys for the UI,
+    // text input) and passes each to the listener, with the drawable size, for the gesture
+    // recogniser. False once the window was closed. Headless: nothing to do.
+    virtual bool PumpEvents() { return true; }
+    using EventListener = std::function<void(const SDL_Event& event, int width, int height)>;
+    void SetEventListener(EventListener listener) { listener_ = std::move(listener); }
     std::string Description() const { return description_; }
 
 protected:
     GLContext();
     std::string description_;
+    EventListener listener_;
 };
 
 }  // namespace Platform

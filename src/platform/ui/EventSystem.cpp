@@ -95,6 +95,8 @@ struct PointerState {
     Ref<UIBehaviour> dragged;   // receives the drag
     Ref<UIBehaviour> dragCandidate;
     Ref<UIBehaviour> selected;  // keyboard focus
+    bool deselectOnUp = false;
+    Ref<UIBehaviour> focusAtDown;
 };
 
 PointerState& State() {
@@ -135,8 +137,15 @@ void PointerDown(Vector2 p) {
     s.pressed = Ref<UIBehaviour>();
     if (click) s.pressed = click->MakeRef<UIBehaviour>();
     else if (down) s.pressed = down->MakeRef<UIBehaviour>();
-    // Pressing elsewhere takes the focus away; pressing a field gives it.
-    if (select != s.selected.Get()) SetSelected(select);
+    // Pressing a field gives it the focus. Pressing elsewhere takes the focus away, but only
+    // when the press ends: losing the focus can move the layout (the keyboard lift), and the
+    // press must still be released over the button it began on.
+    s.deselectOnUp = false;
+    if (select && select != s.selected.Get()) SetSelected(select);
+    else if (!select && s.selected.Get()) {
+        s.deselectOnUp = true;
+        s.focusAtDown = s.selected;
+    }
     if (down) down->OnPointerDown(e);
 }
 
@@ -163,6 +172,14 @@ void PointerUp(Vector2 p) {
     if (!s.down) return;
     PointerMove(p);
     s.down = false;
+    struct DeselectAfter {
+        PointerState& s;
+        ~DeselectAfter() {
+            // Unless the click itself gave the focus somewhere else.
+            if (s.deselectOnUp && s.selected.Get() && s.selected.Get() == s.focusAtDown.Get()) SetSelected(nullptr);
+            s.deselectOnUp = false;
+        }
+    } deselectAfter{s};
     PointerEvent e{p, s.pressPosition, {0, 0}};
     if (s.dragging) {
         if (UIBehaviour* d = s.dragged.Get()) d->OnEndDrag(e);

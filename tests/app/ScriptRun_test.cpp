@@ -1,0 +1,85 @@
+// The app binary driven by scripts, headless, as CI and the README run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/Storage.h"
+
+namespace {
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+RunResult RunApp(const std::string& args, const std::string& env = {}) {
+    std::string dataDir = "/tmp/tralvo_script_test_" + std::to_string(::getpid());
+    std::string cmd = env + " " + std::string(TRALVO_BINARY_DIR) + "/src/app/tralvo --data-dir " + dataDir + " " + args +
+                      " 2>&1";
+    RunResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Fixture(const std::string& name) { return std::string(TRALVO_FIXTURES_DIR) + "/ui/" + name; }
+}  // namespace
+
+TEST(ScriptedRun, TappingOkOnTheMessageClosesItAndTheRunSucceeds) {
+    RunResult r = RunApp("--headless --demo-messages --script " + Fixture("message_ok.script"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[script] message closed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("finished"), std::string::npos) << r.output;
+}
+
+TEST(ScriptedRun, ATextThatNeverShowsFailsWithItsLineNumber) {
+    RunResult r = RunApp("--headless --demo-messages --script " + Fixture("expect_missing.script"));
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("expect_missing.script:4: expect-text"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("on screen: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"Foutmelding\""), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not reached"), std::string::npos) << r.output;
+}
+
+TEST(ScriptedRun, AMissingScriptFileStopsTheStart) {
+    RunResult r = RunApp("--headless --script /nonexistent/run.script");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("script file missing or unreadable: /nonexistent/run.script"), std::string::npos) << r.output;
+}
+
+TEST(HeadlessPicture, ScreenshotShowsTheDemoWindows) {
+    std::string shot = std::string(TRALVO_BINARY_DIR) + "/script_test_demo.png";
+    std::remove(shot.c_str());
+    RunResult r = RunApp("--headless --demo-messages --frames 120 --screenshot " + shot);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto png = Platform::Storage::ReadFile(shot);
+    ASSERT_TRUE(png) << r.output;
+    EXPECT_EQ(png->substr(1, 3), "PNG");
+}
+
+TEST(StartUpChecks, MissingFontOrEglStopsWithOneClearLine) {
+    struct Case {
+        std::string args;
+        std::string env;
+        std::string line;
+    } cases[] = {
+        {"--headless --frames 3 --font /nonexistent/Font.ttf", "", "Font file missing: /nonexistent/Font.ttf"},
+        // glvnd finds no EGL vendor: as on a machine without EGL.
+        {"--headless --frames 3", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json",
+         "Headless run needs EGL with OpenGL ES 3.0"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunApp(c.args, c.env);
+        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Ran "), std::string::npos) << "no frame ran: " << r.output;
+    }
+}
