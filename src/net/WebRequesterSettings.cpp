@@ -82,6 +82,9 @@ bool BasicWebRequesterSettings<Setting>::FromJson(const boost::json::value& json
     }
     Platform::Http::Settings httpSettings;
     if (!ReadHttp(root.if_contains("http"), httpSettings, error)) return false;
+    std::string checkUrl = internetCheckUrl;
+    if (!ReadText(root, "internetCheckUrl", checkUrl, error)) return false;
+    internetCheckUrl = std::move(checkUrl);
     defaultSetting = index;
     _settings = std::move(list);
     http = std::move(httpSettings);

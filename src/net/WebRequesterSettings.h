@@ -5,7 +5,8 @@
 //     "_settings": [ { "_name": "Lokaal", "_endpoint": "http://127.0.0.1:47800", "_appKey": "0" } ],
 //     "http": { "caBundle": "", "connectTimeoutSeconds": 10, "lowSpeedLimitBytesPerSecond": 1,
 //               "lowSpeedTimeSeconds": 30, "maxBodyBytes": 268435456, "maxConnectionsPerHost": 8 } }
-// "http" and each of its members are optional (defaults as shown). The product-editor scene
+//   "internetCheckUrl": "https://www.google.com/"
+// "http", "internetCheckUrl" and each "http" member are optional (defaults as shown). The product-editor scene
 // has its own asset of the same shape.
 #include <boost/json/value.hpp>
 
@@ -38,6 +39,8 @@ public:
     int defaultSetting = 0;
     std::vector<Setting> _settings;
     Platform::Http::Settings http;
+    // The public page InternetConnectionChecker reads ("internetCheckUrl").
+    std::string internetCheckUrl = "https://www.google.com/";
 
     int DefaultSettingIndex() const { return defaultSetting; }
     // The entry at defaultSetting, or null when the index is outside the list.

@@ -145,6 +145,68 @@ std::string HeaderLine(const Header& h) {
     return h.name + ": " + h.value;
 }
 
+// Sets up one transfer: the request, the checks, the limits and the callbacks into t.
+void ConfigureEasy(CURL* easy, Client::Transfer& t, Request& req, const Settings& settings, CURLSH* share) {
+    t.easy = easy;
+    t.limit = settings.maxBodyBytes;
+    curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caBundlePath.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caBundlePath.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimitBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    for (const Header& h : req.headers) t.headers = curl_slist_append(t.headers, HeaderLine(h).c_str());
+    // No "Expect: 100-continue" round trip before large uploads.
+    t.headers = curl_slist_append(t.headers, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+    switch (req.method) {
+    case Method::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
+    case Method::Post:
+        t.requestBody = req.body ? std::move(*req.body) : Bytes{};
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.requestBody.empty() ? "" : reinterpret_cast<const char*>(t.requestBody.data()));
+        break;
+    case Method::Delete: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
+    }
+}
+
+// The response of a finished transfer; t's response is moved out.
+Response TakeResponse(CURL* easy, CURLcode code, Client::Transfer& t) {
+    Response r = std::move(t.response);
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        r.received = status != 0;
+        r.status = status;
+        if (r.statusMessage.empty()) r.statusMessage = std::string(StandardReasonPhrase(status));
+        if (!r.received) r.error = "no status received";
+    } else {
+        r.received = false;
+        r.body = Bytes{};
+        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            r.error = "response body larger than " + std::to_string(t.limit) + " bytes";
+        else
+            r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+    }
+    // Addresses may carry ids and tokens never appear in them; the line names only the failure.
+    if (!r.received) Log::Warning("[Http] transfer failed: " + r.error);
+    return r;
+}
+
 }  // namespace
 
 Client& Client::Instance() {
@@ -218,6 +280,18 @@ RequestHandle Client::Enqueue(std::unique_ptr<Job> job, Completion completion) {
         curl_multi_wakeup(shared_->multi);
     }
     return RequestHandle{id};
+}
+
+Response Client::FetchBlocking(Request request, const Settings& settings) {
+    std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    Transfer t;
+    CURL* easy = curl_easy_init();
+    ConfigureEasy(easy, t, request, settings, nullptr);
+    const CURLcode code = curl_easy_perform(easy);
+    Response r = TakeResponse(easy, code, t);
+    curl_slist_free_all(t.headers);
+    curl_easy_cleanup(easy);
+    return r;
 }
 
 void Client::Cancel(RequestHandle handle) { completions_.erase(handle.id); }
@@ -334,7 +408,6 @@ void Client::Run() {
     auto start = [&](std::unique_ptr<Job> job, const Settings& settings) {
         auto t = std::make_unique<Transfer>();
         t->id = job->id;
-        t->limit = settings.maxBodyBytes;
         CURL* easy = nullptr;
         if (!idleHandles.empty()) {
             easy = idleHandles.back();
@@ -343,41 +416,7 @@ void Client::Run() {
         } else {
             easy = curl_easy_init();
         }
-        t->easy = easy;
-        Request& req = job->request;
-        curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!settings.caBundlePath.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caBundlePath.c_str());
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimitBytesPerSecond);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBodyBytes));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-        curl_easy_setopt(easy, CURLOPT_SHARE, share);
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-        for (const Header& h : req.headers) t->headers = curl_slist_append(t->headers, HeaderLine(h).c_str());
-        // No "Expect: 100-continue" round trip before large uploads.
-        t->headers = curl_slist_append(t->headers, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
-        switch (req.method) {
-        case Method::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
-        case Method::Post:
-            t->requestBody = req.body ? std::move(*req.body) : Bytes{};
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->requestBody.empty() ? "" : reinterpret_cast<const char*>(t->requestBody.data()));
-            break;
-        case Method::Delete: curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
-        }
+        ConfigureEasy(easy, *t, job->request, settings, share);
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
             Response r;
             r.error = "could not start the transfer";
@@ -397,28 +436,7 @@ void Client::Run() {
         curl_multi_remove_handle(multi, easy);
         curl_slist_free_all(t->headers);
         t->headers = nullptr;
-        Response r = std::move(t->response);
-        if (code == CURLE_OK) {
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            r.received = status != 0;
-            r.status = status;
-            if (r.statusMessage.empty()) r.statusMessage = std::string(StandardReasonPhrase(status));
-            if (!r.received) r.error = "no status received";
-        } else {
-            r.received = false;
-            r.body = Bytes{};
-            if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-                r.error = "response body larger than " + std::to_string(t->limit) + " bytes";
-            else
-                r.error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-        }
-        if (!r.received) {
-            char* url = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-            (void)url;  // addresses may carry ids; the log line names only the failure
-            Log::Warning("[Http] transfer failed: " + r.error);
-        }
+        Response r = TakeResponse(easy, code, *t);
         idleHandles.push_back(easy);
         finish(t->id, std::move(r));
     };

@@ -104,6 +104,9 @@ public:
     // Reads a local file on the transfer thread and delivers it like a response: status 200
     // with the bytes, or nothing received when the file cannot be read or is over the limit.
     RequestHandle ReadFile(std::string path, Completion completion);
+    // One request on the calling thread, which waits for the whole answer (no queue, no
+    // connection reuse). For rare checks outside the frame loop.
+    static Response FetchBlocking(Request request, const Settings& settings);
     // The completion will not run (the transfer itself finishes in the background).
     void Cancel(RequestHandle handle);
 
