@@ -47,7 +47,8 @@ constexpr int SubMeshes = 17;
 using LayerMask = uint32_t;
 constexpr LayerMask LayerBit(int layer) { return LayerMask(1) << layer; }
 
-// What a ray met. All zero (and no collider) when it met nothing.
+// What a ray met. All zero (and no collider) when it met nothing. The pointers stay valid until
+// the end of the frame, like every scene pointer; hold collider->MakeRef() to keep one longer.
 struct RaycastHit {
     Vector3 point{0.0f};
     Vector3 normal{0.0f};  // unit, facing the ray's origin
