@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
+#include "app/LoginRun.h"
 #include "net/StartupFlags.h"
 #include "platform/Storage.h"
 
@@ -15,13 +17,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", netError.c_str());
         return 2;
     }
+    Velto::LoginFlags loginFlags;
+    if (!Velto::TakeLoginFlags(args, loginFlags, netError, std::getenv("TRALVO_PIN"))) {
+        std::fprintf(stderr, "%s\n", netError.c_str());
+        return 2;
+    }
     Velto::AppOptions options;
     std::string output;
     switch (Velto::ParseCommandLine(args, options, output)) {
     case Velto::CommandLineResult::ExitSuccess:
         std::fputs(output.c_str(), stdout);
         for (const std::string& a : args)
-            if (a == "--help" || a == "-h") std::fputs(Velto::Net::StartupFlagsUsage().c_str(), stdout);
+            if (a == "--help" || a == "-h") {
+                std::fputs(Velto::Net::StartupFlagsUsage().c_str(), stdout);
+                std::fputs(Velto::LoginFlagsUsage().c_str(), stdout);
+            }
         return 0;
     case Velto::CommandLineResult::ExitFailure:
         std::fputs(output.c_str(), stderr);
@@ -35,5 +45,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Velto::App app(std::move(options));
-    return app.Main();
+    if (!loginFlags.residentLogin) return app.Main();
+    if (!app.Start()) return 1;
+    Velto::StartHeadlessLogin(app.GetEngine(), loginFlags);
+    return app.Run();
 }
