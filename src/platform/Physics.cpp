@@ -167,6 +167,24 @@ bool RayCollider(Collider& c, const Vector3& from, const Vector3& dir, float max
     return true;
 }
 
+bool SameChain(const Collider::Body& b, const Transform& t) {
+    size_t i = 0;
+    for (const Transform* p = &t; p; p = p->Parent(), ++i) {
+        if (i >= b.chain.size()) return false;
+        const auto& l = b.chain[i];
+        if (l.transform != p || l.position != p->LocalPosition() || l.rotation != p->LocalRotation() ||
+            l.scale != p->LocalScale())
+            return false;
+    }
+    return i == b.chain.size();
+}
+
+void RememberChain(Collider::Body& b, const Transform& t) {
+    b.chain.clear();
+    for (const Transform* p = &t; p; p = p->Parent())
+        b.chain.push_back({p, p->LocalPosition(), p->LocalRotation(), p->LocalScale()});
+}
+
 PhysicsWorld* CurrentWorld() {
     Engine* e = Engine::Current();
     return e ? PhysicsWorld::Of(*e, false) : nullptr;
@@ -340,17 +358,15 @@ void PhysicsWorld::Unregister(Collider& c, bool notify) {
 void PhysicsWorld::SyncTransforms() {
     for (Collider* c : impl_->colliders) {
         Transform& t = c->GetTransform();
-        // One walk up the parents tells whether anything moved; most colliders stand still.
-        Matrix4 m = t.LocalToWorld();
         Collider::Body* known = c->GetBody();
-        bool still = known && known->inWorld && known->posed && known->localToWorld == m;
+        bool still = known && known->inWorld && known->posed && SameChain(*known, t);
         Vector3 scale = still ? known->scale : t.LossyScale();
         bool shapeChanged = c->UpdateShape(scale);
         if (still && !shapeChanged) continue;
         Quaternion rot = t.Rotation();
-        Vector3 pos = Vector3(m[3]) + rot * c->ShapeOffset(scale);
+        Vector3 pos = t.Position() + rot * c->ShapeOffset(scale);
         Collider::Body& b = *c->GetBody();
-        b.localToWorld = m;
+        RememberChain(b, t);
         if (!b.shape) {
             if (b.inWorld) {
                 impl_->world.removeCollisionObject(&b.object);

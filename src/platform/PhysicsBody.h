@@ -4,8 +4,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/Collider.h"
+#include "platform/Transform.h"
 
 namespace Platform {
 
@@ -25,7 +27,15 @@ struct Collider::Body {
     Quaternion rotation{1, 0, 0, 0};
     Vector3 scale{1.0f};
     Vector3 halfExtents{0.0f};  // boxes
-    Matrix4 localToWorld{0.0f};  // the object's, at the last sync
+    // The local poses of the object and its parents at the last sync: when none changed, the
+    // collider has not moved, and no matrix needs to be built.
+    struct Link {
+        const Transform* transform;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    std::vector<Link> chain;
     bool posed = false;
     bool inWorld = false;       // present in Bullet's world (has a usable shape)
 };
