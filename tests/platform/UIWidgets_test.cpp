@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
@@ -360,4 +361,34 @@ TEST(TextFields, ButtonTappedWhileAFieldHasFocusClicksEvenWhenLosingFocusMovesIt
     EventSystem::Tap(Centre(ok));
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(f.IsFocused());
+}
+
+TEST(Fonts, GlyphsLandInTheAtlasAlsoAfterItFilledUp) {
+    auto font = Font::Load(Font::DefaultPath());
+    ASSERT_TRUE(font);
+    // Share of the glyph's atlas rectangle that has ink, in percent.
+    auto coverageAt = [&](const Glyph& g) {
+        int x0 = static_cast<int>(g.u0 * 1024), y0 = static_cast<int>(g.v0 * 1024);
+        int covered = 0;
+        for (int y = y0; y < y0 + g.height; ++y)
+            for (int x = x0; x < x0 + g.width; ++x) covered += font->Atlas()->GetPixel(x, y).a > 128;
+        return covered * 100 / std::max(1, g.width * g.height);
+    };
+    // Large sizes of many letters overflow one 1024 x 1024 atlas several times.
+    for (int size = 60; size <= 250; size += 10)
+        for (char32_t c : std::u32string(U"ABCDEFGHIJKLMNOPQRSTUVWXYZ€ëï")) font->GetGlyph(c, size);
+    const Glyph& g = font->GetGlyph(U'W', 125);  // a size not seen before the atlas filled
+    ASSERT_GT(g.width, 0);
+    EXPECT_GT(coverageAt(g), 10);
+    const Glyph& e = font->GetGlyph(U'€', 41);
+    EXPECT_GT(e.width, 0);
+    EXPECT_GT(coverageAt(e), 3);
+    EXPECT_EQ(font->GetGlyph(U' ', 40).width, 0);
+    EXPECT_GT(font->GetGlyph(U' ', 40).advance, 5);
+}
+
+TEST(Fonts, MissingFontFileIsNamed) {
+    ScopedLogCapture log;
+    EXPECT_EQ(Font::Load("/nonexistent/Font.ttf"), nullptr);
+    EXPECT_TRUE(log.Contains("Font file missing or unreadable: /nonexistent/Font.ttf"));
 }

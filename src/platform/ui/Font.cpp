@@ -151,7 +151,19 @@ const Glyph& Font::GetGlyph(char32_t cp, int pixelSize) {
             g.bearingY = static_cast<float>(slot->bitmap_top);
             int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
             int x = 0, y = 0;
-            if (w > 0 && h > 0 && Place(w, h, x, y)) {
+            bool placed = w > 0 && h > 0 && Place(w, h, x, y);
+            if (!placed && w > 0 && h > 0 && !glyphs_.empty()) {
+                // The atlas is full (many sizes over time): start it again. Quads already made
+                // this frame may show wrong glyphs once; the next frame rasterises afresh.
+                glyphs_.clear();
+                PixelBuffer clear(static_cast<size_t>(kAtlasSize) * kAtlasSize, Color32{255, 255, 255, 0});
+                atlas_->SetPixels(std::move(clear));
+                penX_ = penY_ = 1;
+                rowHeight_ = 0;
+                Log::Debug("Font: glyph atlas full, started again");
+                placed = Place(w, h, x, y);
+            }
+            if (placed) {
                 // Atlas rows are stored bottom-up; the bitmap's first row is its top.
                 for (int row = 0; row < h; ++row)
                     for (int col = 0; col < w; ++col) {
