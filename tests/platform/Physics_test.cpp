@@ -183,6 +183,28 @@ TEST_F(BoxRoom, ScaledAndRotatedParentsShapeTheBox) {
     EXPECT_FALSE(Physics::Raycast(Ray{{0.06f, 1.5f, 0}, {0, 0, -1}}, hit, 1.9f));
 }
 
+TEST_F(BoxRoom, MovingOrScalingAParentIsSeenByItsChildrensColliders) {
+    SceneObject& parent = engine.CreateObject("cart");
+    SceneObject& child = engine.CreateObject("basket", &parent.GetTransform());
+    child.GetTransform().SetLocalPosition({0, 1.5f, 0});
+    child.AddComponent<BoxCollider>().SetSize({0.2f, 0.2f, 0.2f});
+    Ray ray{{-1.9f, 1.5f, 1.0f}, {1, 0, 0}};
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "east");
+    parent.GetTransform().SetPosition({0.5f, 0, 1.0f});
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "basket");
+    EXPECT_NEAR(hit.point.x, 0.4f, 1e-4f);
+    parent.GetTransform().SetLocalScale({3, 1, 1});
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_NEAR(hit.point.x, 0.2f, 1e-4f);
+    child.GetTransform().SetParent(nullptr, false);  // back to its local pose, now in the world
+    ASSERT_TRUE(Physics::Raycast(Ray{{-1.9f, 1.5f, 0}, {1, 0, 0}}, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "basket");
+    EXPECT_NEAR(hit.point.x, -0.1f, 1e-4f);
+}
+
 TEST_F(BoxRoom, LinecastStopsAtItsEnd) {
     RaycastHit hit;
     EXPECT_FALSE(Physics::Linecast({-1.9f, 0.4f, 0}, {-1.35f, 0.4f, 0}, hit));
