@@ -46,6 +46,8 @@ std::string DecodePng(std::span<const uint8_t> bytes, Texture& texture, PixelBuf
     }
     // Chunks beyond these sizes are refused rather than buffered.
     spng_set_chunk_limits(ctx, 64u << 20, 64u << 20);
+    // Chunk CRCs stay checked although skipping them would save about a tenth of the decode:
+    // they are what catches a changed byte in stored (uncompressed) pixel data.
     spng_set_image_limits(ctx, static_cast<uint32_t>(g_maxWidth.load()), static_cast<uint32_t>(g_maxHeight.load()));
     int rc = spng_set_png_buffer(ctx, bytes.data(), bytes.size());
     spng_ihdr ihdr{};

@@ -20,9 +20,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Rows given top first, as image files store them.
-Bytes EncodePng(int width, int height, const std::vector<uint8_t>& data, uint8_t colorType) {
+Bytes EncodePng(int width, int height, const std::vector<uint8_t>& data, uint8_t colorType, int level = -1) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (level >= 0) {
+        spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, level);
+    }
     spng_ihdr ihdr{};
     ihdr.width = static_cast<uint32_t>(width);
     ihdr.height = static_cast<uint32_t>(height);
@@ -127,6 +130,12 @@ struct BadImage {
 
 void PrintTo(const BadImage& c, std::ostream* os) { *os << c.name; }
 
+// One byte of the compressed pixel data changed (in the middle of the file, inside IDAT).
+Bytes Flip(Bytes bytes) {
+    bytes[bytes.size() / 2] ^= 0x5A;
+    return bytes;
+}
+
 Bytes Cut(Bytes bytes, size_t keep) {
     bytes.resize(keep);
     return bytes;
@@ -142,6 +151,10 @@ std::vector<BadImage> BadImages() {
         {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a PNG or JPEG"},
         {"png_signature_only", Cut(png, 8), "PNG"},
         {"png_truncated", Cut(png, png.size() / 2), "PNG does not decode"},
+        {"png_corrupt_data", Flip(EncodePng(64, 64, noise, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)), "PNG does not decode"},
+        // Stored without compression, a changed pixel byte still inflates: only the checksum sees it.
+        {"png_corrupt_stored_pixel", Flip(EncodePng(64, 64, noise, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 0)),
+         "PNG does not decode"},
         {"jpeg_marker_only", Cut(jpeg, 3), "JPEG header does not read"},
         {"jpeg_truncated", Cut(jpeg, jpeg.size() / 2), "JPEG does not decode"},
     };
