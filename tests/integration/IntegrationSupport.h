@@ -262,9 +262,24 @@ protected:
     }
 
     // The backend's published product ids, in index order.
-    std::vector<std::string> PublishedIds() {
+    // The token of the first demo dwelling, straight from the backend.
+    std::string ResidentToken() const {
         httplib::Client client("127.0.0.1", server_.Port());
-        auto token = manager_->CurrentUser() ? manager_->CurrentUser()->Token : std::string();
+        const auto& d = options_.seed.dwellings.at(0);
+        const std::string body = boost::json::serialize(boost::json::object{
+            {"zipCode", d.zipCode}, {"houseNumber", d.houseNumber}, {"houseNumberAddition", d.houseNumberAddition},
+            {"password", d.pin}});
+        auto r = client.Post("/loginResident", body, "application/json");
+        if (!r || r->status != 200) return {};
+        const boost::json::value v = boost::json::parse(r->body);
+        return std::string(v.at("id").as_string());
+    }
+    std::vector<std::string> PublishedIdsForResident() { return PublishedIds(ResidentToken()); }
+    std::vector<std::string> PublishedIds() {
+        return PublishedIds(manager_->CurrentUser() ? manager_->CurrentUser()->Token : std::string());
+    }
+    std::vector<std::string> PublishedIds(const std::string& token) {
+        httplib::Client client("127.0.0.1", server_.Port());
         auto r = client.Get("/publishedProducts", {{"authorization", token}});
         std::vector<std::string> ids;
         if (!r || r->status != 200) return ids;
