@@ -77,6 +77,7 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
     auto after = [n](int i) { return i + 1 == n ? 0 : i + 1; };
     edgeBox_.resize(n);
     edgeCellStart_.assign(static_cast<size_t>(g) * g + 1, 0);
+    edgeCells_.clear();  // the cells holding some edge, so that empty ones are not walked
     for (int i = 0; i < n; ++i) {
         const Vector2& a = points[i];
         const Vector2& b = points[after(i)];
@@ -86,7 +87,9 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
         box.x0 = cellX(box.loX), box.x1 = cellX(box.hiX), box.y0 = cellY(box.loY), box.y1 = cellY(box.hiY);
         for (int y = box.y0; y <= box.y1; ++y) {
             for (int x = box.x0; x <= box.x1; ++x) {
-                ++edgeCellStart_[y * g + x + 1];
+                if (edgeCellStart_[y * g + x + 1]++ == 0) {
+                    edgeCells_.push_back(y * g + x);
+                }
             }
         }
     }
@@ -103,8 +106,11 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
             }
         }
     }
-    for (int cell = 0; cell < g * g; ++cell) {
+    for (int cell : edgeCells_) {
         const int begin = edgeCellStart_[cell], end = edgeCellStart_[cell + 1];
+        if (end - begin < 2) {
+            continue;
+        }
         for (int s = begin; s < end; ++s) {
             const int i = edgeCellItems_[s];
             const EdgeBox& bi = edgeBox_[i];

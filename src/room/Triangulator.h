@@ -51,5 +51,5 @@ private:
         int x0, x1, y0, y1;  // cells covered
     };
     std::vector<EdgeBox> edgeBox_;
-    std::vector<int> edgeCellStart_, edgeCellItems_, edgeCellFill_;
+    std::vector<int> edgeCellStart_, edgeCellItems_, edgeCellFill_, edgeCells_;
 };
