@@ -5,8 +5,10 @@
 
 #include "core/Flow.h"
 #include "core/GlobalEventsManager.h"
+#include "input/GestureCommands.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Engine.h"
+#include "platform/Gesture.h"
 #include "platform/Log.h"
 #include "platform/Storage.h"
 #include "platform/render/Renderer.h"
@@ -242,10 +244,25 @@ void RegisterBuiltins(std::map<std::string, CommandHandler>& m) {
     };
 }
 
+// Gestures at screen points through the gesture recogniser (input/GestureCommands.h): each
+// command waits until its pointers have been released and reported.
+void RegisterGestureCommands(std::map<std::string, CommandHandler>& m) {
+    for (const std::string& name : ArvoTools::Input::GestureCommands::Names()) {
+        m[name] = [name](CommandContext& c) {
+            auto& rec = Platform::GestureRecognizer::Of(c.runner.GetEngine());
+            if (c.framesRun == 0)
+                return ArvoTools::Input::GestureCommands::Start(name, c.line.args, rec, c.error) ? StepResult::Wait
+                                                                                                : StepResult::Fail;
+            return ArvoTools::Input::GestureCommands::Finished(rec) ? StepResult::Done : StepResult::Wait;
+        };
+    }
+}
+
 std::map<std::string, CommandHandler>& Commands() {
     static std::map<std::string, CommandHandler> commands = [] {
         std::map<std::string, CommandHandler> m;
         RegisterBuiltins(m);
+        RegisterGestureCommands(m);
         return m;
     }();
     return commands;

@@ -23,6 +23,8 @@
 //   screenshot FILE               save the current frame as PNG
 //   log "TEXT"                    write a log line
 //   quit [CODE]                   end the run (exit code, default 0)
+//   gesture-tap X Y, gesture-long-press, gesture-drag, gesture-pinch, gesture-twist,
+//   gesture-scroll                gestures through the recogniser (input/GestureCommands.h)
 // Time-outs default to 10 seconds. A failed expectation, a time-out or a bad command stops the
 // run with "<file>:<line>: <reason>" and the texts on screen, and the app exits with code 1.
 // A script that reaches its end exits with 0.

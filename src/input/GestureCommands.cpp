@@ -97,7 +97,7 @@ bool Start(const std::string& name, const std::vector<std::string>& args, Platfo
 }
 
 bool Finished(const Platform::GestureRecognizer& rec) {
-    return !rec.Injector().Busy() && rec.ActivePointers().empty();
+    return !rec.Injector().Busy() && !rec.HasPendingInput() && rec.ActivePointers().empty();
 }
 
 }  // namespace ArvoTools::Input::GestureCommands

@@ -183,6 +183,8 @@ public:
     void Reset();
 
     const std::vector<Pointer>& ActivePointers() const { return active_; }
+    // Raw input queued for the next Update.
+    bool HasPendingInput() const { return !queue_.empty(); }
     // Per frame, after Update: the mouse's (or the single touch's) movement in pixels, the
     // wheel's notches, whether the primary button or a touch is held or went down.
     Vector2 FramePointerDelta() const { return frameDelta_; }
