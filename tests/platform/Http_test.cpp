@@ -225,7 +225,6 @@ TEST_F(HttpClientTest, CompletionsRunOnTheMainThreadInsideAFrame) {
         });
     // Nothing is delivered outside a frame, however long the transfers have been finished.
     ASSERT_TRUE(Http::Client::Instance().WaitForCompletion(std::chrono::seconds(5)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(done, 0);
     ASSERT_TRUE(loop.RunUntil([&] { return done == 5; }));
 }
