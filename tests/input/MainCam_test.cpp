@@ -5,6 +5,8 @@
 #include "InputTestScene.h"
 #include "core/Events.h"
 #include "input/InputHandler.h"
+#include "input/InputTemplates.h"
+#include "platform/Templates.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 
@@ -117,6 +119,25 @@ TEST_F(Main, VRFadesShowAndHideTheImage) {
     EXPECT_FLOAT_EQ(image.color.a, 1.0f);
     s.Frames(70);
     EXPECT_FLOAT_EQ(image.color.a, 0.0f);
+}
+
+TEST(InputTemplates, MainCameraAndHandlerComeFromTheirTemplates) {
+    InputTest::Scene s;
+    RegisterInputTemplates();
+    Platform::SceneObject* handler = Platform::Templates::Instance().Instantiate(s.engine, "InputHandler");
+    Platform::SceneObject* camera = Platform::Templates::Instance().Instantiate(s.engine, "MainCamera");
+    ASSERT_TRUE(handler && camera);
+    EXPECT_NE(handler->GetComponent<InputHandler>(), nullptr);
+    auto* cam = camera->GetComponent<MainCam>();
+    ASSERT_NE(cam, nullptr);
+    s.camera->Object().SetTag("Untagged");
+    s.Frames(1);
+    EXPECT_EQ(Platform::Camera::Main(), camera->GetComponent<Platform::Camera>());
+    EXPECT_TRUE(cam->IsAtHomePosition());
+    GlobalEventsManager::Raise(RequestResetCameraEvent{});
+    s.Frames(10);
+    EXPECT_TRUE(cam->IsAtHomePosition());
+    EXPECT_TRUE(cam->IsSuspended());
 }
 
 }  // namespace
