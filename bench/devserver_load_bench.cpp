@@ -33,6 +33,7 @@ struct Stats {
     std::atomic<uint64_t> requests{0};
     std::atomic<uint64_t> failures{0};
     std::atomic<int64_t> slowestMicros{0};
+    std::atomic<int64_t> slowestOtherMicros{0};  // everything but the logins (argon2id by design)
     std::mutex mutex;
     std::map<int, uint64_t> failedStatus;  // negative: no answer, -httplib::Error
 };
@@ -41,14 +42,18 @@ struct Timed {
     Stats& stats;
     int client;
     int step = 0;
-    httplib::Result Run(const std::function<httplib::Result()>& request, int expected = 200) {
+    httplib::Result Run(const std::function<httplib::Result()>& request, int expected = 200, bool login = false) {
         ++step;
         const auto start = Clock::now();
         httplib::Result r = request();
         const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        int64_t seen = stats.slowestMicros.load();
-        while (micros > seen && !stats.slowestMicros.compare_exchange_weak(seen, micros)) {
-        }
+        auto raise = [micros](std::atomic<int64_t>& slowest) {
+            int64_t seen = slowest.load();
+            while (micros > seen && !slowest.compare_exchange_weak(seen, micros)) {
+            }
+        };
+        raise(stats.slowestMicros);
+        if (!login) raise(stats.slowestOtherMicros);
         ++stats.requests;
         if (!r || r->status != expected) {
             ++stats.failures;
@@ -82,7 +87,7 @@ void RunClient(int client, int port, Clock::time_point deadline, Stats& stats, s
     while (Clock::now() < deadline) {
         const std::string login = json::serialize(json::object{
             {"zipCode", "1011AB"}, {"houseNumber", Number(client)}, {"houseNumberAddition", ""}, {"password", Pin(client)}});
-        auto r = timed.Run([&] { return c.Post("/loginResident", login, "application/json"); });
+        auto r = timed.Run([&] { return c.Post("/loginResident", login, "application/json"); }, 200, true);
         if (!r || r->status != 200) continue;
         const httplib::Headers auth{{"authorization", std::string(json::parse(r->body).at("id").as_string())}};
 
@@ -203,6 +208,7 @@ void BM_DevserverLoad(benchmark::State& state) {
         state.counters["requests"] = static_cast<double>(stats.requests.load());
         state.counters["requests_per_s"] = stats.requests.load() / elapsed;
         state.counters["slowest_ms"] = stats.slowestMicros.load() / 1000.0;
+        state.counters["slowest_not_login_ms"] = stats.slowestOtherMicros.load() / 1000.0;
         state.counters["failed"] = static_cast<double>(stats.failures.load());
         for (const auto& [status, n] : stats.failedStatus) {
             state.counters["failed_status_" + std::to_string(status)] = static_cast<double>(n);

@@ -375,8 +375,17 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
 
     http.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response& res) {
         {
+            // Paths come from clients: past a generous number of distinct ones, new paths are
+            // counted under one key so the map cannot grow without bound.
             std::lock_guard<std::mutex> guard(impl.countsMutex);
-            ++impl.counts[req.path];
+            auto it = impl.counts.find(req.path);
+            if (it != impl.counts.end()) {
+                ++it->second;
+            } else if (impl.counts.size() < 100000) {
+                impl.counts.emplace(req.path, 1);
+            } else {
+                ++impl.counts["(other paths)"];
+            }
         }
         const size_t limit = IsScreenshotPath(req.path) ? impl.state.options.maxScreenshotBytes + 64 * 1024
                                                         : impl.state.options.maxJsonBodyBytes;
