@@ -2,6 +2,10 @@
 
 #include <boost/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +29,33 @@ std::unique_ptr<DownloadManager>& Slot() {
 }
 
 std::string IndexPath() { return Platform::Storage::DataDirectory() + DownloadManager::productDatabaseLocation; }
+
+// A cached answer is written to a temporary file that is then renamed over the name, so a
+// killed process leaves the old file or the new one, never a torn one. Unlike the index it is
+// not flushed to the device (that doubles the time the frame waits for a 5 MB body): after a
+// power cut a file the device had not written yet has the wrong size, and the size recorded
+// in the index makes it count as missing.
+bool WriteCacheFile(const std::string& path, std::string_view content) {
+    static unsigned counter = 0;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -170,7 +201,7 @@ void DownloadManager::Store(const char* data, size_t size, const std::string& lo
     if (initDictionary) LoadDictionary();
     // The copy cached first stays, and an answer of another version is not stored.
     if (cachedDictionary.contains(location)) return;
-    if (!Platform::Storage::WriteFileAtomically(Velto::Net::CachedFilePath(location), std::string_view(data, size))) {
+    if (!WriteCacheFile(Velto::Net::CachedFilePath(location), std::string_view(data, size))) {
         Platform::Log::Warning("[DownloadManager.CacheDownload] could not cache " + location);
         return;
     }

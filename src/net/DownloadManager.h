@@ -10,8 +10,9 @@
 // others the background indicator. Callbacks run on the main thread. Main thread only.
 //
 // On disk: <data dir>/ProductDatabase is the index (JSON: command -> {"version", "size"});
-// each cached answer is one file named by Velto::Net::CachedFilePath. Both are written
-// atomically, and a file whose size differs from the recorded one counts as missing.
+// each cached answer is one file named by Velto::Net::CachedFilePath. Both are replaced
+// atomically (temporary file, rename), and a file whose size differs from the recorded one
+// counts as missing.
 #include <cstddef>
 #include <deque>
 #include <functional>
