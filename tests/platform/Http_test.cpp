@@ -131,12 +131,16 @@ TEST_F(HttpClientTest, BodyOverTheLimitIsNotReceived) {
 
 TEST_F(HttpClientTest, TransportFailuresAreNotReceived) {
     RawServer dropping("");
+    RawServer cutShort("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+    RawServer garbage("SSH-2.0-OpenSSH_9.2\r\n");
     struct Case {
         const char* what;
         std::string url;
     } cases[] = {
         {"closed port", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"},
         {"dropped connection", dropping.Url() + "/x"},
+        {"body cut short", cutShort.Url() + "/x"},
+        {"not HTTP", garbage.Url() + "/x"},
         {"file scheme refused", "file:///etc/hostname"},
     };
     for (const Case& c : cases) {
