@@ -112,16 +112,21 @@ TEST(DevServerStart, ServesHttpsWithTheGivenCertificate) {
     std::filesystem::remove_all(dir);
 }
 
-// Runs the executable as scripts/run.sh does and reads its standard output.
-TEST(DevServerExecutable, PrintsLoginsAndAddressAndStopsCleanlyOnSigterm) {
-    const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-exe-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+// The executable started as scripts/run.sh starts it, with its standard output read up to the
+// address line.
+struct Running {
+    pid_t pid = -1;
+    int port = 0;
+    std::string output;
+};
+
+Running StartExecutable(const std::filesystem::path& dir) {
+    Running r;
     const std::string exe = std::string(TRALVO_BINARY_DIR) + "/devserver/tralvo-devserver";
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (pipe(out) != 0) return r;
+    r.pid = fork();
+    if (r.pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
         const std::string db = (dir / "devserver.sqlite").string();
@@ -131,28 +136,41 @@ TEST(DevServerExecutable, PrintsLoginsAndAddressAndStopsCleanlyOnSigterm) {
     }
     close(out[1]);
     FILE* in = fdopen(out[0], "r");
-    std::string text;
     char line[512];
-    while (text.find("listening on") == std::string::npos && fgets(line, sizeof line, in)) text += line;
+    while (r.output.find("listening on") == std::string::npos && fgets(line, sizeof line, in)) r.output += line;
+    fclose(in);
+    const size_t at = r.output.find("http://127.0.0.1:");
+    if (at != std::string::npos) r.port = std::atoi(r.output.c_str() + at + 17);
+    return r;
+}
+
+std::filesystem::path FreshDir(const char* name) {
+    const auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST(DevServerExecutable, PrintsLoginsAndAddressAndStopsCleanlyOnSigterm) {
+    const auto dir = FreshDir("tralvo-devserver-exe");
+    Running server = StartExecutable(dir);
+    ASSERT_GT(server.pid, 0);
+    const std::string& text = server.output;
     EXPECT_NE(text.find("1011AB, huisnummer 12, pincode 2468"), std::string::npos) << text;
     EXPECT_NE(text.find("huisnummer 14, toevoeging A, pincode 1357"), std::string::npos) << text;
     EXPECT_NE(text.find("planner@demo.tralvo.nl, wachtwoord demo-planner"), std::string::npos) << text;
-    const size_t at = text.find("http://127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << text;
-    const int port = std::atoi(text.c_str() + at + 17);
-    ASSERT_GT(port, 0);
+    ASSERT_GT(server.port, 0) << text;
 
-    httplib::Client client("127.0.0.1", port);
+    httplib::Client client("127.0.0.1", server.port);
     auto version = client.Get("/versionInfo");
     ASSERT_TRUE(version);
     EXPECT_EQ(version->status, 200);
 
-    kill(child, SIGTERM);
+    kill(server.pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(waitpid(server.pid, &status, 0), server.pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    fclose(in);
     // The database is whole after the stop: a second run opens it without seeding again.
     auto options = TestOptions();
     options.dbPath = (dir / "devserver.sqlite").string();
@@ -161,6 +179,58 @@ TEST(DevServerExecutable, PrintsLoginsAndAddressAndStopsCleanlyOnSigterm) {
     Platform::ScopedLogCapture log;
     ASSERT_TRUE(again.Start(options, &error)) << error;
     EXPECT_FALSE(log.Contains("seeding"));
+    again.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DevServerExecutable, AnAnsweredSaveSurvivesAKill) {
+    const auto dir = FreshDir("tralvo-devserver-kill");
+    Running server = StartExecutable(dir);
+    ASSERT_GT(server.port, 0) << server.output;
+    httplib::Client client("127.0.0.1", server.port);
+    auto login = client.Post("/loginResident", R"({"zipCode":"1011AB","houseNumber":"12","houseNumberAddition":"","password":"2468"})",
+                             "application/json");
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 200);
+    const httplib::Headers auth{{"authorization", std::string(json::parse(login->body).at("id").as_string())}};
+    auto read = client.Get("/configuration/loc-12-toilet", auth);
+    ASSERT_TRUE(read);
+    const json::value config = json::parse(read->body);
+    json::object design;
+    for (const auto& d : config.at("designs").as_array()) {
+        if (d.at("id") == config.at("selectedDesignId")) design = d.as_object();
+    }
+    json::array list = design.at("productList").as_array();
+    list[0].as_object()["selected"].as_object()["extraPrice"] = 77.5;
+    auto saved = client.Post("/configuration/loc-12-toilet", auth,
+                             json::serialize(json::object{{"id", design.at("id")}, {"productList", list}}),
+                             "application/json");
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200);
+
+    kill(server.pid, SIGKILL);  // no chance to close anything
+    int status = 0;
+    ASSERT_EQ(waitpid(server.pid, &status, 0), server.pid);
+
+    auto options = TestOptions();
+    options.dbPath = (dir / "devserver.sqlite").string();
+    Devserver::DevServer again;
+    std::string error;
+    ASSERT_TRUE(again.Start(options, &error)) << error;
+    httplib::Client after("127.0.0.1", again.Port());
+    auto relog = after.Post("/loginResident", R"({"zipCode":"1011AB","houseNumber":"12","houseNumberAddition":"","password":"2468"})",
+                            "application/json");
+    ASSERT_TRUE(relog);
+    ASSERT_EQ(relog->status, 200);
+    const httplib::Headers auth2{{"authorization", std::string(json::parse(relog->body).at("id").as_string())}};
+    auto back = after.Get("/configuration/loc-12-toilet", auth2);
+    ASSERT_TRUE(back);
+    const json::value stored = json::parse(back->body);
+    EXPECT_EQ(stored.at("version"), config.at("version").as_int64() + 1);
+    for (const auto& d : stored.at("designs").as_array()) {
+        if (d.at("id") != design.at("id")) continue;
+        EXPECT_EQ(d.at("productList").as_array()[0].at("selected").at("extraPrice").to_number<double>(), 77.5);
+    }
     again.Stop();
     std::filesystem::remove_all(dir);
 }
