@@ -1,5 +1,6 @@
 // Saving and reading configurations, designs, and the lock after an order, over real HTTP.
 #include "DevServerTestSupport.h"
+#include "Store.h"
 
 namespace DevserverTest {
 namespace {
@@ -98,17 +99,34 @@ TEST_F(ConfigurationRoutes, SavingAnotherDesignSelectsItAndLeavesTheFirstAlone) 
     EXPECT_EQ(FindDesign(read, first.at("id").as_string()), first);
 }
 
-TEST_F(ConfigurationRoutes, EverySaveIsANewVersion) {
+TEST_F(ConfigurationRoutes, EverySaveIsANewVersionAndEarlierOnesStay) {
     const std::string token = ResidentToken(0);
     const json::value config = Get("/configuration/loc-12-toilet", token).Json();
-    const json::object body = SaveBody(FindDesign(config, config.at("selectedDesignId").as_string()));
+    json::object body = SaveBody(FindDesign(config, config.at("selectedDesignId").as_string()));
     const int64_t first = config.at("version").as_int64();
     for (int i = 1; i <= 3; ++i) {
+        body["productList"].as_array()[0].as_object()["selected"].as_object()["extraPrice"] = 10 * i;
         Answer a = Post("/configuration/loc-12-toilet", json::serialize(body), token);
         ASSERT_EQ(a.status, 200);
         EXPECT_EQ(a.Json().at("version").as_int64(), first + i);
     }
     EXPECT_EQ(Get("/configuration/loc-12-toilet", token).Json().at("version").as_int64(), first + 3);
+
+    server_.Stop();
+    Devserver::Store store;
+    std::string error;
+    ASSERT_TRUE(store.Open(dbPath_, nullptr, &error)) << error;
+    Devserver::StoreSession s(store, false);
+    const auto rows = s.Query("SELECT version, designs FROM config_versions WHERE sub_area_id = ? ORDER BY version",
+                              {std::string_view("loc-12-toilet")});
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].Int(0), first + static_cast<int64_t>(i));
+        if (i == 0) continue;
+        const json::value designs = json::parse(rows[i].Text(1));
+        const json::object stored = FindDesign(json::object{{"designs", designs}}, body.at("id").as_string());
+        EXPECT_EQ(stored.at("productList").as_array()[0].at("selected").at("extraPrice").to_number<double>(), 10.0 * i);
+    }
 }
 
 TEST_F(ConfigurationRoutes, OptionalPlacesStayOptionalAcrossSaves) {
