@@ -22,10 +22,12 @@ struct ScreenScene : UITest::Scene {
         animator = &object->AddComponent<Platform::Animator>();
         animator->SetController(Platform::AnimatorController::Load("screen"));
         EXPECT_NE(animator->controller, nullptr);
+        // Start from the hidden pose: the hide clip has played out before the screen exists.
+        animator->Play("Hide");
+        Run(0.5);
         screen = &object->AddComponent<UIScreen>();
         screen->OnShown.Add([this] { log.push_back("shown"); });
         screen->OnHidden.Add([this] { log.push_back("hidden"); });
-        animator->Play("Hide");  // start from the hidden pose
         Frame();
     }
 };
