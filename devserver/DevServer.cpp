@@ -294,8 +294,6 @@ bool OpenAndSeed(ServerState& state, std::string* error) {
     return true;
 }
 
-bool IsScreenshotPath(const std::string& path) { return path.find("/send3DImages/") != std::string::npos; }
-
 }  // namespace
 
 bool DevServer::SeedOnly(const DevServerOptions& options, std::string* error) {
@@ -370,34 +368,22 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
     http.set_read_timeout(10);
     http.set_write_timeout(30);
     // cpp-httplib reads bodies of any length unless told otherwise; the screenshot upload is the
-    // largest body accepted (plus room for its multipart framing), JSON bodies are held to less.
+    // largest body accepted (plus room for its multipart framing). JSON bodies are held to their
+    // own limit by the routes, after the body was read: answering before the client has sent it
+    // all would reset the connection, and the client would see no answer instead of the 413.
     http.set_payload_max_length(options.maxScreenshotBytes + 64 * 1024);
 
-    http.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response& res) {
-        {
-            // Paths come from clients: past a generous number of distinct ones, new paths are
-            // counted under one key so the map cannot grow without bound.
-            std::lock_guard<std::mutex> guard(impl.countsMutex);
-            auto it = impl.counts.find(req.path);
-            if (it != impl.counts.end()) {
-                ++it->second;
-            } else if (impl.counts.size() < 100000) {
-                impl.counts.emplace(req.path, 1);
-            } else {
-                ++impl.counts["(other paths)"];
-            }
-        }
-        const size_t limit = IsScreenshotPath(req.path) ? impl.state.options.maxScreenshotBytes + 64 * 1024
-                                                        : impl.state.options.maxJsonBodyBytes;
-        if (req.has_header("Content-Length")) {
-            const std::string text = req.get_header_value("Content-Length");
-            char* end = nullptr;
-            unsigned long long length = std::strtoull(text.c_str(), &end, 10);
-            if (end == text.c_str() || length > limit) {
-                SendError(res, 413, "Het verzoek is te groot.");
-                res.set_header("Connection", "close");
-                return httplib::Server::HandlerResponse::Handled;
-            }
+    http.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response&) {
+        // Paths come from clients: past a generous number of distinct ones, new paths are
+        // counted under one key so the map cannot grow without bound.
+        std::lock_guard<std::mutex> guard(impl.countsMutex);
+        auto it = impl.counts.find(req.path);
+        if (it != impl.counts.end()) {
+            ++it->second;
+        } else if (impl.counts.size() < 100000) {
+            impl.counts.emplace(req.path, 1);
+        } else {
+            ++impl.counts["(other paths)"];
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });

@@ -196,7 +196,7 @@ json::array ToiletDesigns(const std::string& prefix) {
                              {{"toilet-wall-compact", {0.45, 0, 0}, 0, {1, 1, 1}, {{"toilet-floor-classic", -50}}},
                               {"fountain-mini", {0, 0.8, 0.9}, 90, {1, 1, 1}, {}},
                               {"mirror-60", {0, 1.2, 0.9}, 90, {1, 1, 1}, {}, true}}));
-    designs.push_back(Design(prefix + "-klassiek", "Klassiek", -50, structural(),
+    designs.push_back(Design(prefix + "-klassiek", "Klassiek", 0, structural(),
                              {{"toilet-floor-classic", {0.45, 0, 0}, 0, {1, 1, 1}, {{"toilet-wall-compact", 50}}},
                               {"fountain-mini", {0, 0.8, 0.9}, 90, {1, 1, 1}, {}}}));
     return designs;
