@@ -42,8 +42,16 @@ inline std::string TemplateDatabase() {
     stat("/proc/self/exe", &st);
     const fs::path dir = fs::path(TRALVO_BINARY_DIR) / "devserver-test";
     fs::create_directories(dir);
-    const fs::path file = dir / ("seeded-" + std::to_string(st.st_mtime) + ".sqlite");
+    // One template per test executable and build of it; templates of its earlier builds go.
+    const std::string exe = fs::read_symlink("/proc/self/exe").filename().string();
+    const std::string prefix = "seeded-" + exe + "-";
+    const fs::path file = dir / (prefix + std::to_string(st.st_mtime) + ".sqlite");
     if (!fs::exists(file)) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && entry.path() != file) fs::remove(entry.path(), ec);
+        }
         const fs::path temp = dir / ("seeding-" + std::to_string(getpid()) + ".sqlite");
         auto options = TestOptions();
         options.dbPath = temp.string();
