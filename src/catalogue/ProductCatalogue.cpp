@@ -57,7 +57,14 @@ void ProductCatalogue::ProductDownloadContainer::Callback(bool success, const Pr
 
 ProductCatalogue& ProductCatalogue::Instance() {
     auto& slot = Slot();
-    if (!slot) slot = std::make_unique<ProductCatalogue>();
+    if (!slot) {
+        slot = std::make_unique<ProductCatalogue>();
+        // A sub-product choice without a description of its own shows its product's.
+        Data::VariationData::SetDescriptionLookup([](const std::string& productId) -> std::optional<std::string> {
+            if (ProductPtr product = Instance().FindProductMetaDataByID(productId)) return product->Description;
+            return std::nullopt;
+        });
+    }
     return *slot;
 }
 

@@ -547,6 +547,15 @@ void CentralManager::Awake() {
     };
     hooks.token = [this, alive]() -> std::string { return alive.lock() ? Token() : std::string(); };
     ProductCatalogue::Instance().SetSessionHooks(std::move(hooks));
+
+    // A record asked for its missing picture fetches it through the session (nothing without a user).
+    Data::ProductData::SetPictureRequester(
+        [this, alive](const std::string& productId, Data::ProductData::PictureCompletion done) {
+            if (!alive.lock()) return;
+            GetProductPicture(productId, [done = std::move(done)](std::shared_ptr<Data::PictureSprite> picture) {
+                if (picture && picture->texture) done(picture->texture);
+            });
+        });
 }
 
 void CentralManager::Start() {
@@ -600,6 +609,7 @@ void CentralManager::OnDestroy() {
     if (userChangedHandler_) UserChanged.Remove(userChangedHandler_);
     userChangedHandler_ = 0;
     ProductCatalogue::Instance().SetSessionHooks({});
+    Data::ProductData::SetPictureRequester({});
     alive_.reset();
 }
 

@@ -537,3 +537,19 @@ TEST_F(ProductCatalogueTest, AfterClearNewRequestsDoNotJoinThePreviousUsersDownl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProductCatalogueTest, SubProductChoiceBorrowsItsProductsDescription) {
+    ProductData tap = Product("tap-design");
+    tap.Description = "Designkraan met hendel";
+    catalogue().AddProductMetaData(tap);
+    VariationData choice;
+    choice.SubProductID = "tap-design";
+    EXPECT_EQ(choice.Description(), "Designkraan met hendel");
+    VariationData unknown;
+    unknown.SubProductID = "nope";
+    EXPECT_EQ(unknown.Description(), "");
+}
+
+}  // namespace

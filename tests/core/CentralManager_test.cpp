@@ -400,6 +400,17 @@ TEST_F(CentralManagerTest, FailedSaveShowsTheErrorAndReportsFailure) {
     EXPECT_TRUE(messenger->NotificationQueue().empty());
 }
 
+TEST_F(CentralManagerTest, RecordsAskForTheirMissingPictureThroughTheSession) {
+    ProductData product;
+    product.ID = "p-5";
+    EXPECT_EQ(product.Picture(), nullptr);
+    EXPECT_TRUE(Messages().empty()) << "no user: no request";
+    Login();
+    EXPECT_EQ(product.Picture(), nullptr);
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Foutmelding |  Kan de icon voor het product met het id p-5 niet vinden | OK"}));
+}
+
 // --- Catalogue population and timing ---
 
 TEST_F(CentralManagerTest, CatalogueIsPopulatedOneTenthOfASecondAfterTheUserChanged) {
