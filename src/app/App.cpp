@@ -8,6 +8,8 @@
 
 #include "app/Script.h"
 #include "app/StartScreen.h"
+#include "core/AppComponent.h"
+#include "core/CentralManager.h"
 #include "core/ComponentExtensions.h"
 #include "core/Events.h"
 #include "core/Flow.h"
@@ -267,6 +269,8 @@ void App::BuildStartScene(Platform::Engine& engine) {
     version.AddComponent<Versioning>();
     Velto::UI::BuildLoader(engine);
     Velto::UI::BuildMessenger(engine);
+    engine.CreateObject("CentralManager").AddComponent<CentralManager>();
+    engine.CreateObject("App").AddComponent<AppComponent>();
     Platform::SceneObject& flow = engine.CreateObject("FlowController");
     auto& controller = flow.AddComponent<ArvoTools::Flow::FlowController>();
     controller.library = flowLibrary_;
