@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "DevServerTestSupport.h"
 #include "Internal.h"
@@ -61,7 +63,7 @@ TEST_F(DevServerRequests, StopAndStartAgainKeepsEverySession) {
     EXPECT_EQ(server_.RequestCount("/locations"), 1u);  // counts start again with the server
 }
 
-TEST(DevServerStart, BusyPortAndBadCertificateAreReported) {
+TEST(DevServerStart, BusyPortBadCertificateAndForeignFileAreReported) {
     const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-start-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto options = TestOptions();
@@ -80,6 +82,17 @@ TEST(DevServerStart, BusyPortAndBadCertificateAreReported) {
     second.tlsKey = (dir / "missing.key").string();
     EXPECT_FALSE(other.Start(second, &error));
     EXPECT_NE(error.find("TLS"), std::string::npos) << error;
+    // A file that is no database is reported and left alone.
+    second.tlsCert.clear();
+    second.tlsKey.clear();
+    second.dbPath = (dir / "garbage.sqlite").string();
+    const std::string garbage(4096, 'g');
+    { std::ofstream(second.dbPath, std::ios::binary) << garbage; }
+    error.clear();
+    EXPECT_FALSE(other.Start(second, &error));
+    EXPECT_FALSE(error.empty());
+    std::ifstream in(second.dbPath, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), garbage);
     first.Stop();
     std::filesystem::remove_all(dir);
 }
