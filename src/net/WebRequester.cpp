@@ -41,6 +41,15 @@ std::string RandomBoundary() {
     return b;
 }
 
+// "[404] Not Found". Built step by step: GCC 12 warns falsely (-Wrestrict) on "[" + text.
+std::string StatusText(const Http::Response& r) {
+    std::string text("[");
+    text += std::to_string(r.status);
+    text += "] ";
+    text += r.statusMessage;
+    return text;
+}
+
 // POST, POST multipart and DELETE share one completion rule: the body as text either way.
 Http::Completion TextBodyCompletion(WebRequester::TextCallback callback) {
     return [callback = std::move(callback)](Http::Response& r) {
@@ -104,7 +113,7 @@ void WebRequester::SendGetRequest(const std::string& path, const std::string& to
         else if (r.IsSuccess())
             callback(true, r.Text());
         else
-            callback(false, "[" + std::to_string(r.status) + "] " + r.statusMessage);
+            callback(false, StatusText(r));
     };
     if (localDownload) {
         Http::Client::Instance().ReadFile(Velto::Net::CachedFilePath(path), std::move(completion));
