@@ -11,8 +11,10 @@
 // every component of both objects that implements ITriggerHandler hears
 // OnTriggerEnter once, and OnTriggerExit once the contact ends: moved apart (seen
 // at the next physics step), no longer a trigger, or disabled or destroyed (at
-// once). Colliders of one object, or of an object and its descendants, never
-// touch each other.
+// once). Disabled components hear them too, so that they can enable themselves;
+// an object being destroyed hears nothing more. Colliders of one object, or of an
+// object and its descendants, never touch each other. Two mesh colliders never
+// touch (only boxes find contacts with meshes).
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,52 @@ TEST_F(BoxRoom, OverlapsFindBoxesAndMeshes) {
               (std::vector<std::string>{"cabinet"}));
 }
 
+TEST_F(BoxRoom, DegenerateRaysFindNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Ray ray;
+        float maxDistance;
+    } cases[] = {
+        {"zero direction", Ray{{0, 1, 0}, {0, 0, 0}}, Physics::kInfinity},
+        {"NaN direction", Ray{{0, 1, 0}, {nan, 0, 1}}, Physics::kInfinity},
+        {"NaN origin", Ray{{nan, 1, 0}, {0, 0, 1}}, Physics::kInfinity},
+        {"negative distance", Ray{{0, 1, 0}, {0, 0, 1}}, -1.0f},
+        {"NaN distance", Ray{{0, 1, 0}, {0, 0, 1}}, nan},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        EXPECT_FALSE(Physics::Raycast(c.ray, hit, c.maxDistance)) << c.name;
+        EXPECT_TRUE(Physics::RaycastAll(c.ray, c.maxDistance).empty()) << c.name;
+    }
+}
+
+TEST_F(BoxRoom, AMeshColliderFollowsItsMesh) {
+    SceneObject& screen = engine.CreateObject("screen");
+    screen.GetTransform().SetPosition({0, 1, 1});
+    auto& mc = screen.AddComponent<MeshCollider>();
+    auto mesh = std::make_shared<Mesh>("screen");
+    mc.SetMesh(mesh);  // no triangles yet: not part of the world
+    Ray ray{{0, 1, -1.5f}, {0, 0, 1}};
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "north");
+    *mesh = *QuadFacingMinusZ(0.5f, 0.5f);
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "screen");
+    EXPECT_NEAR(hit.point.z, 1.0f, 1e-5f);
+    // Changing the vertices moves what the ray meets.
+    auto v = mesh->GetVertices();
+    for (auto& p : v) p.z = -0.5f;
+    mesh->SetVertices(v);
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_NEAR(hit.point.z, 0.5f, 1e-5f);
+    // A mirroring scale keeps the triangles' fronts where they were seen from.
+    screen.GetTransform().SetLocalScale({-1, 1, 1});
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "screen");
+}
+
 // --- Triggers ---
 
 class Triggers : public ::testing::Test {
@@ -322,6 +369,32 @@ TEST_F(Triggers, AnObjectsOwnCollidersAndChildrenDoNotTouch) {
     Step();
     // The model has no handler of its own; the other box hears both of the product's colliders.
     EXPECT_EQ(lines, (std::vector<std::string>{"product enter other", "other enter product", "other enter model"}));
+}
+
+// Destroys the other object as soon as it is touched.
+class Destroyer : public Component, public ITriggerHandler {
+public:
+    std::vector<std::string>* lines = nullptr;
+    void OnTriggerEnter(Collider& other) override {
+        lines->push_back("destroy " + other.Object().Name());
+        Object().GetEngine().Destroy(other.Object());
+    }
+    void OnTriggerExit(Collider& other) override { lines->push_back("exit " + other.Object().Name()); }
+};
+
+TEST_F(Triggers, AHandlerMayDestroyWhatItTouches) {
+    engine.RunFrame();
+    SceneObject& mine = Box("mine", {0, 0, 0}, true);
+    mine.GetComponent<TriggerLog>()->SetEnabled(false);  // disabled handlers hear contacts too
+    mine.AddComponent<Destroyer>().lines = &lines;
+    Box("b", {0.5f, 0, 0}, false);
+    Box("c", {-0.5f, 0, 0}, false);
+    Step();
+    Step();
+    // Both are gone after the frame; their colliders ended the contacts on the way out.
+    EXPECT_EQ(lines, (std::vector<std::string>{"mine enter b", "destroy b", "mine enter c", "destroy c", "mine exit b",
+                                               "exit b", "mine exit c", "exit c"}));
+    EXPECT_EQ(PhysicsWorld::Of(engine, false)->TriggerPairCount(), 0u);
 }
 
 TEST_F(Triggers, BoxTriggerAgainstAWallMesh) {
