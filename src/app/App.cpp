@@ -14,6 +14,7 @@
 #include "core/Events.h"
 #include "core/Flow.h"
 #include "core/Versioning.h"
+#include "platform/Gesture.h"
 #include "platform/Log.h"
 #include "platform/Storage.h"
 #include "platform/Templates.h"
@@ -189,6 +190,10 @@ bool App::StartPresentation() {
         }
         engine_->AddHook(Platform::Phase::Input, [this] {
             if (!context_->PumpEvents()) engine_->RequestQuit(0);
+        });
+        // The window's pointer events also reach the gestures of the 3D view.
+        context_->SetEventListener([this](const SDL_Event& e, int w, int h) {
+            Platform::GestureRecognizer::Of(*engine_).HandleSdlEvent(e, w, h);
         });
     }
     Platform::Log::Info("Rendering with " + context_->Description());

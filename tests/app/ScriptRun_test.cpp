@@ -65,13 +65,14 @@ TEST(HeadlessPicture, ScreenshotShowsTheDemoWindows) {
     EXPECT_EQ(png->substr(1, 3), "PNG");
 }
 
-TEST(StartUpChecks, MissingFontOrEglStopsWithOneClearLine) {
+TEST(StartUpChecks, MissingFontWindowOrEglStopsWithOneClearLine) {
     struct Case {
         std::string args;
         std::string env;
         std::string line;
     } cases[] = {
         {"--headless --frames 3 --font /nonexistent/Font.ttf", "", "Font file missing: /nonexistent/Font.ttf"},
+        {"--frames 3", "SDL_VIDEODRIVER=nonexistent", "No window: "},
         // glvnd finds no EGL vendor: as on a machine without EGL.
         {"--headless --frames 3", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json",
          "Headless run needs EGL with OpenGL ES 3.0"},
