@@ -142,6 +142,8 @@ void InputHandler::Subscribe(TransformGesture* g, Kind kind) {
         add(s, [this, g, p] { HandleInputEvent(*p, *g); });
     }
     add(g->Cancelled, [this, kind] {
+        // The candidate goes too: held on, it would take the next gesture wherever that starts.
+        candidate_.Reset();
         switch (kind) {
             case Kind::Drag:
                 dragTarget_.Reset();

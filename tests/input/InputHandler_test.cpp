@@ -251,8 +251,28 @@ TEST_F(Handler, ASecondStartWhileATargetIsHeldIsDroppedAndACancelFreesIt) {
     log.clear();
     s.rec.Reset();  // cancels the running translate
     EXPECT_EQ(handler->DragTarget(), nullptr);
+    EXPECT_EQ(handler->Candidate(), nullptr);
     EXPECT_EQ(handler->DragButton(), InputButton::UNKNOWN);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Handler, ACancelledGestureLeavesNoCandidateForTheNext) {
+    takes->draggable = false;  // pressed on, but it does not take drags: the start goes global
+    s.rec.TouchDown(1, OnCabinet());
+    s.Frames(1);
+    s.rec.TouchMove(1, OnCabinet() + Vector2(30, 0));
+    s.Frames(1);
+    ASSERT_EQ(handler->Candidate(), takes);
+    for (int id = 2; id <= 4; ++id) s.rec.TouchDown(id, {700.0f + id, 100});  // too many fingers
+    s.Frames(1);
+    for (int id = 1; id <= 4; ++id) s.rec.TouchUp(id, {700, 100});
+    s.Frames(1);
+    takes->draggable = true;
+    log.clear();
+    s.rec.Injector().Drag(OnFloor(), OnFloor() + Vector2(100, 0), 4);
+    s.RunInjected();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "global dragStart PRIMARY consumer=0 hit=floor");
 }
 
 TEST_F(Handler, PinchOnAZoomableProductSendsScaleMinusOne) {
