@@ -11,6 +11,8 @@
 #include "platform/render/GLContext.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/UIBatch.h"
 #include "platform/ui/UIBuild.h"
 
 using namespace Platform;
@@ -104,6 +106,27 @@ void BM_Frame1280x720(benchmark::State& state) {
     engine.reset();
 }
 BENCHMARK(BM_Frame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The CPU side of the UI alone: layout, text layout and the 2D batch of 200 widgets.
+void BM_UIBatch200Widgets(benchmark::State& state) {
+    Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+    Screen::SetSize(1280, 720);
+    ManualClock clock;
+    auto engine = std::make_unique<Engine>(clock);
+    SceneObject& canvas = UI::Build::CanvasRoot(*engine, "Canvas", 0);
+    for (int i = 0; i < 100; ++i) {
+        float x = static_cast<float>(i % 10) * 180 - 810, y = static_cast<float>(i / 10) * 100 - 450;
+        UI::Build::MakeButton(canvas, "Knop", "Knop " + std::to_string(i), {0.5f, 0.5f}, {x, y}, {160, 80});
+    }
+    UI::UIBatch batch;
+    for (auto _ : state) {
+        UI::BuildUIBatch(batch);
+        benchmark::DoNotOptimize(batch.QuadCount());
+    }
+    state.counters["quads"] = static_cast<double>(batch.QuadCount());
+    state.counters["batches"] = static_cast<double>(batch.Batches().size());
+}
+BENCHMARK(BM_UIBatch200Widgets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
