@@ -71,7 +71,7 @@ void main() {
 #ifdef ECHO_MC_SPEC_ON
         vec3 h = normalize(l + v);
         float s = pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.0;
-        specular += u_LightColor[i] * s * fall * ndl * _SpecularHighlights * specMask * mix(0.25, 1.0, gloss);
+        specular += u_LightColor[i] * s * fall * ndl * _SpecularHighlights * specMask * (0.08 + 0.6 * gloss * gloss);
 #endif
     }
 

@@ -24,7 +24,7 @@ class ReflectionProbe;
 
 struct RenderSettings {
     Color ambientSky{0.55f, 0.57f, 0.60f, 1};
-    Color ambientGround{0.36f, 0.35f, 0.34f, 1};
+    Color ambientGround{0.42f, 0.41f, 0.40f, 1};
     Vector3 sunDirection{0.35f, 0.8f, 0.45f};  // towards the light
     Color sunColor{0.25f, 0.24f, 0.22f, 1};
     // Drawn when no camera renders to the screen.
