@@ -4,6 +4,9 @@
 
 #include "UITestScene.h"
 #include "platform/SceneObject.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/UIBuild.h"
+#include "platform/ui/UIQuery.h"
 #include "ui/UIScreen.h"
 
 using ArvoTools::UI::AnimatedComponent;
@@ -174,4 +177,25 @@ TEST(UIScreens, WithoutAnimationEventsTheScreenStaysAnimating) {
     s.Run(1.0);
     EXPECT_TRUE(screen.IsAnimating());
     EXPECT_FALSE(screen.IsShowing());
+}
+
+TEST(UIScreens, ScreenBuiltInCodeFadesInAndIsDestroyedAfterItsHide) {
+    UITest::Scene s;
+    Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(*s.engine, "Canvas", 0);
+    Platform::SceneObject& root = Platform::UI::Build::ScreenRoot(canvas, "Hoofdmenu");
+    Platform::UI::Build::Label(root, "Titel", "Hoofdmenu", 60);
+    auto& screen = root.AddComponent<UIScreen>();
+    Platform::Ref<Platform::SceneObject> ref = root.MakeRef();
+    s.Frame();
+    auto* group = root.GetComponent<Platform::UI::CanvasGroup>();
+    EXPECT_LT(group->alpha, 0.2f) << "the default state is the show, from transparent";
+    EXPECT_FALSE(Platform::UI::IsTextVisible("Hoofdmenu") && group->alpha > 0.5f);
+    s.Run(0.5);
+    EXPECT_TRUE(screen.IsShowing());
+    EXPECT_FLOAT_EQ(group->alpha, 1.0f);
+    EXPECT_TRUE(Platform::UI::IsTextVisible("Hoofdmenu"));
+    screen.Hide(0);
+    s.Run(0.5);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(Platform::UI::IsTextVisible("Hoofdmenu"));
 }

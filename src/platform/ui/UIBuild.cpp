@@ -2,6 +2,8 @@
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
+#include "platform/anim/Animator.h"
+#include "platform/ui/CanvasGroup.h"
 
 namespace Platform::UI::Build {
 
@@ -10,6 +12,14 @@ SceneObject& CanvasRoot(Engine& engine, const std::string& name, int sortingOrde
     o.SetLayer(5);
     o.AddComponent<Canvas>().sortingOrder = sortingOrder;
     return o;
+}
+
+SceneObject& ScreenRoot(SceneObject& parent, const std::string& name, const std::string& controller) {
+    RectTransform& rt = Node(parent, name, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    rt.Stretch();
+    rt.Object().AddComponent<CanvasGroup>();
+    rt.Object().AddComponent<Animator>().SetController(AnimatorController::Load(controller));
+    return rt.Object();
 }
 
 RectTransform& Node(Transform& parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size) {

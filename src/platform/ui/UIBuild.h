@@ -40,6 +40,10 @@ constexpr float ButtonHeight = 120;
 
 namespace Build {
 SceneObject& CanvasRoot(Engine& engine, const std::string& name, int sortingOrder);
+// A full-screen root for an animated screen: stretched over the parent, with a CanvasGroup
+// and an Animator playing the named controller (assets/ui/anim/<controller>.json), ready for
+// a UIScreen or AnimatedComponent to be added.
+SceneObject& ScreenRoot(SceneObject& parent, const std::string& name, const std::string& controller = "screen");
 // A bare child with a RectTransform.
 RectTransform& Node(Transform& parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size);
 RectTransform& Node(SceneObject& parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size);
