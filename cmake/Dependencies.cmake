@@ -48,14 +48,11 @@ add_library(dep::fast_float INTERFACE IMPORTED)
 add_library(dep::stb INTERFACE IMPORTED)
 target_include_directories(dep::stb INTERFACE /usr/include/stb)
 
-# cpp-httplib: Debian ships it as a compiled library with a CMake package.
-find_package(httplib CONFIG QUIET)
+# cpp-httplib: Debian ships it compiled (libcpp-httplib) with its feature macros
+# (OpenSSL, zlib, brotli) in its pkg-config file; the header must see the same ones.
+pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(dep::httplib INTERFACE IMPORTED)
-if(httplib_FOUND)
-  target_link_libraries(dep::httplib INTERFACE httplib::httplib)
-endif()
-target_compile_definitions(dep::httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(dep::httplib INTERFACE dep::openssl Threads::Threads)
+target_link_libraries(dep::httplib INTERFACE PkgConfig::httplib dep::openssl Threads::Threads)
 
 if(TRALVO_TESTS OR TRALVO_BENCH)
   find_package(GTest REQUIRED)
