@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,77 @@ TEST_F(Gestures, SdlEventsArriveFlippedAndScaled) {
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"tap"}));
     EXPECT_EQ(rec.Tap().ScreenPosition(), Vector2(200, 450));
+}
+
+// Any order of presses, moves, releases and wheel turns keeps every transform gesture's reports
+// well formed: a start, then updates, then exactly one completion or cancellation.
+TEST(GestureSequences, RandomInputKeepsStartsAndEndsPaired) {
+    ManualClock clock;
+    Engine engine{clock};
+    GestureRecognizer& rec = GestureRecognizer::Of(engine);
+    struct Track {
+        bool running = false;
+        int starts = 0, ends = 0;
+        std::vector<std::string> faults;
+    };
+    Track tracks[3];
+    TransformGesture* gestures[3] = {&rec.Translate(), &rec.Rotate(), &rec.Zoom()};
+    for (int k = 0; k < 3; ++k) {
+        Track& t = tracks[k];
+        gestures[k]->TransformStarted.Add([&t] {
+            if (t.running) t.faults.push_back("started twice");
+            t.running = true;
+            ++t.starts;
+        });
+        gestures[k]->Transformed.Add([&t] {
+            if (!t.running) t.faults.push_back("transformed while not started");
+        });
+        auto end = [&t] {
+            if (!t.running) t.faults.push_back("ended while not started");
+            t.running = false;
+            ++t.ends;
+        };
+        gestures[k]->TransformCompleted.Add(end);
+        gestures[k]->Cancelled.Add(end);
+    }
+    int taps = 0;
+    rec.Tap().Tapped.Add([&] {
+        ++taps;
+        EXPECT_FALSE(rec.Tap().RecordedPointers().empty());
+    });
+    std::mt19937 rng(20261223);
+    std::uniform_int_distribution<int> kind(0, 9), finger(1, 3), button(1, 3);
+    std::uniform_real_distribution<float> coord(100, 700), step(-15, 15);
+    Vector2 at[4] = {};
+    Vector2 mouse(400, 300);
+    engine.RunFrame();
+    for (int i = 0; i < 4000; ++i) {
+        int f = finger(rng);
+        switch (kind(rng)) {
+            case 0: case 1: at[f] = {coord(rng), coord(rng)}; rec.TouchDown(f, at[f]); break;
+            case 2: case 3: case 4: case 5: at[f] += Vector2(step(rng), step(rng)); rec.TouchMove(f, at[f]); break;
+            case 6: rec.TouchUp(f, at[f]); break;
+            case 7: rec.MouseDown(button(rng), mouse); break;
+            case 8: mouse += Vector2(step(rng), step(rng)); rec.MouseMove(mouse); rec.MouseUp(button(rng), mouse); break;
+            default: rec.Scroll(mouse, kind(rng) % 2 ? 1.0f : -1.0f); break;
+        }
+        if (i % 2 == 0) {
+            clock.Advance(1.0 / 60);
+            engine.RunFrame();
+        }
+        if (i % 40 == 39) {  // now and then every finger and button lets go, as hands do
+            for (int g = 1; g <= 3; ++g) rec.TouchUp(g, at[g]);
+            for (int b = 1; b <= 3; ++b) rec.MouseUp(b, mouse);
+        }
+    }
+    rec.Reset();  // cancels whatever still runs
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(tracks[k].faults, std::vector<std::string>{}) << k;
+        EXPECT_EQ(tracks[k].starts, tracks[k].ends) << k;
+        EXPECT_GT(tracks[k].starts, 0) << k;
+    }
+    EXPECT_GT(taps, 0);
+    EXPECT_TRUE(rec.ActivePointers().empty());
 }
 
 }  // namespace
