@@ -34,8 +34,12 @@ std::string Fixture(const std::string& name) { return std::string(TRALVO_FIXTURE
 }  // namespace
 
 TEST(ScriptedRun, TappingOkOnTheMessageClosesItAndTheRunSucceeds) {
+    std::remove("message_closed.png");  // the script saves it in the working folder
     RunResult r = RunApp("--headless --demo-messages --script " + Fixture("message_ok.script"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto png = Platform::Storage::ReadFile("message_closed.png");
+    ASSERT_TRUE(png) << r.output;
+    EXPECT_EQ(png->substr(1, 3), "PNG");
     EXPECT_NE(r.output.find("[script] message closed"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("finished"), std::string::npos) << r.output;
 }
