@@ -392,3 +392,20 @@ TEST(Fonts, MissingFontFileIsNamed) {
     EXPECT_EQ(Font::Load("/nonexistent/Font.ttf"), nullptr);
     EXPECT_TRUE(log.Contains("Font file missing or unreadable: /nonexistent/Font.ttf"));
 }
+
+TEST(TextFields, LongTextSlidesSoThatTheCaretStaysInView) {
+    Scene s;
+    InputField& f = Build::Field(*s.canvas, "Veld", "", {0.5f, 0.5f}, {0, 0}, {400, 120});
+    f.ActivateInputField();
+    EventSystem::TextInput(std::string(80, 'm'));
+    s.Frames(1);
+    Rect field = f.Object().GetComponent<RectTransform>()->ScreenRect();
+    Affine2 a = f.textComponent->Rect()->LocalToScreen();
+    float caretX = a.Apply(f.textComponent->CaretPosition(f.CaretPosition())).x;
+    EXPECT_GT(caretX, field.x);
+    EXPECT_LE(caretX, field.x + field.width);
+    EventSystem::KeyPress(Key::Home);
+    s.Frames(1);
+    a = f.textComponent->Rect()->LocalToScreen();
+    EXPECT_NEAR(a.Apply(f.textComponent->CaretPosition(0)).x, field.x + 32, 0.5f) << "back at the start";
+}

@@ -211,6 +211,23 @@ void InputField::OnKey(Key key) {
     }
 }
 
-void InputField::LateUpdate() { Selectable::LateUpdate(); }
+void InputField::LateUpdate() {
+    Selectable::LateUpdate();
+    if (!textComponent) return;
+    RectTransform* rt = textComponent->Rect();
+    if (!rt) return;
+    if (!textRestKnown_) {
+        textRestX_ = rt->anchoredPosition.x;
+        textRestKnown_ = true;
+    }
+    // Keep the caret inside the visible width: text longer than the field slides left.
+    rt->anchoredPosition.x = textRestX_;
+    float visible = rt->Size().x;
+    float caretX = textComponent->CaretPosition(caret_).x;
+    if (caretX - scroll_ > visible) scroll_ = caretX - visible;
+    if (caretX - scroll_ < 0) scroll_ = caretX;
+    if (scroll_ < 0) scroll_ = 0;
+    rt->anchoredPosition.x = textRestX_ - scroll_;
+}
 
 }  // namespace Platform::UI

@@ -60,6 +60,10 @@ private:
     size_t anchor_ = 0;
     bool focused_ = false;
     bool caretMade_ = false;
+    // Horizontal scroll of the text, in canvas units, so that the caret stays in view.
+    float scroll_ = 0;
+    float textRestX_ = 0;
+    bool textRestKnown_ = false;
 };
 
 }  // namespace Platform::UI

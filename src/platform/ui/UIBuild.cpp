@@ -77,6 +77,7 @@ Button& MakeButton(SceneObject& parent, const std::string& name, const std::stri
 InputField& Field(SceneObject& parent, const std::string& name, const std::string& placeholder, Vector2 anchor,
                   Vector2 position, Vector2 size) {
     Image& back = Panel(parent, name, anchor, position, size, Style::FieldBack, 24);
+    back.Object().AddComponent<RectMask>();  // long text stays inside the field
     InputField& f = back.Object().AddComponent<InputField>();
     f.targetGraphic = &back;
     f.normalColor = Style::FieldBack;
