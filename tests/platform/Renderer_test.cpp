@@ -270,3 +270,33 @@ TEST(RenderStartUp, MissingShaderOrFontIsNamedInOneLine) {
     UI::Font::SetDefaultPath(font);
     EXPECT_TRUE(Renderer::CheckAssets());
 }
+
+TEST(RenderReflectionProbe, GlossyMetalReflectsWhatTheProbeSaw) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    // A red room around a shiny grey cube.
+    SceneObject& room = Primitives::CreateCube(*s.engine, "Room");
+    room.GetTransform().SetLocalScale({12, 12, 12});
+    auto roomMat = room.GetComponent<MeshRenderer>()->GetMaterial();
+    roomMat->setColor({0.9f, 0.1f, 0.1f, 1});
+    roomMat->SetFloat("_MyCullMode", 1);  // seen from inside
+    room.GetComponent<MeshRenderer>()->useReflectionProbes = false;
+    SceneObject& cube = Primitives::CreateCube(*s.engine);
+    auto m = cube.GetComponent<MeshRenderer>()->GetMaterial();
+    m->setColor({0.5f, 0.5f, 0.5f, 1});
+    m->SetFloat("_Metallic", 1);
+    m->SetFloat("_Glossiness", 1);
+    m->EnableKeyword("ECHO_MC_REFLECT_ON");
+    SceneObject& p = s.engine->CreateObject("Probe");
+    p.GetTransform().SetPosition({0, 0, -1.5f});
+    auto& probe = p.AddComponent<ReflectionProbe>();
+    Color32 before = s.Frame()->GetPixel(80, 60);
+    probe.RenderProbe();
+    Color32 after = s.Frame()->GetPixel(80, 60);
+    EXPECT_GT(after.r - after.g, before.r - before.g + 20) << "before " << int(before.r) << "," << int(before.g)
+                                                          << " after " << int(after.r) << "," << int(after.g);
+    // Without the keyword the same probe changes nothing.
+    m->DisableKeyword("ECHO_MC_REFLECT_ON");
+    Color32 plain = s.Frame()->GetPixel(80, 60);
+    EXPECT_EQ(plain.r - plain.g, before.r - before.g);
+}
