@@ -409,3 +409,23 @@ TEST(TextFields, LongTextSlidesSoThatTheCaretStaysInView) {
     a = f.textComponent->Rect()->LocalToScreen();
     EXPECT_NEAR(a.Apply(f.textComponent->CaretPosition(0)).x, field.x + 32, 0.5f) << "back at the start";
 }
+
+TEST(TextFields, PinAndPasswordFieldsNeverShowTheirText) {
+    struct Case {
+        ContentType type;
+        const char* typed;
+        const char* kept;
+    } cases[] = {{ContentType::Pin, "12a34", "1234"}, {ContentType::Password, "geheim €1", "geheim €1"}};
+    for (const Case& c : cases) {
+        Scene s;
+        InputField& f = Build::Field(*s.canvas, "Veld", "Pincode");
+        f.contentType = c.type;
+        f.ActivateInputField();
+        for (char32_t cp : DecodeUtf8(c.typed)) EventSystem::TextInput(EncodeUtf8(std::u32string(1, cp)));
+        EXPECT_EQ(f.GetText(), c.kept);
+        for (const std::string& shown : VisibleTexts()) EXPECT_EQ(shown.find(c.kept), std::string::npos) << shown;
+        EXPECT_EQ(DecodeUtf8(f.textComponent->text), std::u32string(DecodeUtf8(c.kept).size(), U'\u2022'));
+        EventSystem::KeyPress(Key::SelectAll);
+        EXPECT_EQ(f.SelectedText(), "");
+    }
+}

@@ -47,7 +47,9 @@ public:
 bool Allowed(ContentType type, char32_t c, const std::u32string& current, size_t pos) {
     if (c < 0x20 || c == 0x7F) return false;
     switch (type) {
-    case ContentType::Standard: return true;
+    case ContentType::Standard:
+    case ContentType::Password: return true;
+    case ContentType::Pin: return c >= U'0' && c <= U'9';
     case ContentType::IntegerNumber: return (c >= U'0' && c <= U'9') || (c == U'-' && pos == 0);
     case ContentType::DecimalNumber:
         if (c >= U'0' && c <= U'9') return true;
@@ -81,7 +83,15 @@ void InputField::SetText(const std::string& text) {
 }
 
 void InputField::Refresh() {
-    if (textComponent) textComponent->text = text_;
+    if (textComponent) {
+        if (IsMasked()) {
+            std::string dots;
+            for (size_t i = DecodeUtf8(text_).size(); i > 0; --i) dots += "\u2022";
+            textComponent->text = dots;
+        } else {
+            textComponent->text = text_;
+        }
+    }
     if (placeholder) placeholder->Object().SetActive(text_.empty());
 }
 
@@ -92,6 +102,7 @@ void InputField::SetSelection(size_t anchor, size_t caret) {
 }
 
 std::string InputField::SelectedText() const {
+    if (IsMasked()) return {};  // no copying a secret out
     std::u32string cps = DecodeUtf8(text_);
     size_t lo = std::min(caret_, anchor_), hi = std::max(caret_, anchor_);
     return EncodeUtf8(cps.substr(lo, hi - lo));

@@ -12,7 +12,9 @@ namespace Platform::UI {
 
 class Text;
 
-enum class ContentType { Standard, IntegerNumber, DecimalNumber };
+// Pin (digits) and Password show one dot per character, so a secret is never drawn, found by
+// the widget queries or written into a script's failure report.
+enum class ContentType { Standard, IntegerNumber, DecimalNumber, Pin, Password };
 
 class InputField : public Selectable {
 public:
@@ -30,6 +32,7 @@ public:
     Signal<> onDeselect;  // lost the focus
 
     const std::string& GetText() const { return text_; }
+    bool IsMasked() const { return contentType == ContentType::Pin || contentType == ContentType::Password; }
     void SetText(const std::string& text);
     void SetTextWithoutNotify(const std::string& text);
     bool IsFocused() const { return focused_; }
