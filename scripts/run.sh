@@ -23,7 +23,8 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 cat "$LOG"
-APP="$BIN/src/app/tralvo"
+ROOT=$PWD
+APP="$ROOT/$BIN/src/app/tralvo"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
   "$APP" --data-dir "$DATA" --environment Lokaal
   exit $?
@@ -36,4 +37,6 @@ echo "== Headless demo: resident 1011AB 12 logs in and the catalogue fills"
 TRALVO_PIN=2468 "$APP" --headless --data-dir "$DATA" --environment Lokaal --login-resident 1011AB 12
 echo "== Headless demo: a message, a notification and the loader"
 "$APP" --headless --data-dir "$DATA" --demo-messages --frames 120 --screenshot "$DATA/demo-messages.png"
-echo "Pictures of the demo: $DATA/demo-messages.png"
+echo "== Headless demo: the room behind the login, turned and zoomed by scripted gestures"
+(cd "$DATA" && "$APP" --headless --data-dir "$DATA" --script "$ROOT/assets/scripts/demo.script")
+echo "Pictures of the demo in $DATA: demo-messages.png demo-room.png demo-room-turned.png demo-room-zoomed.png"

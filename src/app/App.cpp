@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "app/Script.h"
+#include "app/Backdrop.h"
 #include "app/StartScreen.h"
+#include "input/InputTemplates.h"
 #include "core/AppComponent.h"
 #include "core/CentralManager.h"
 #include "core/ComponentExtensions.h"
@@ -235,6 +237,8 @@ void App::RegisterTemplates() {
         o.AddComponent<ArvoTools::Flow::FlowStateComponent>();
         o.AddComponent<StartScreen>();
     });
+    Velto::Control::RegisterInputTemplates();
+    RegisterBackdropTemplate();
 }
 
 bool App::Start() {

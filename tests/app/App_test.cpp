@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -79,4 +82,24 @@ TEST(HeadlessRun, HelpAndVersionExitCleanly) {
     EXPECT_EQ(version.output, "1.0.0\n");
     RunResult bad = RunApp("--frobnicate");
     EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST(HeadlessRun, DemoScriptTurnsAndZoomsTheRoomBehindTheLogin) {
+    std::string dir = TempDataDir() + "_demo";
+    std::string mk = "mkdir -p " + dir;
+    ASSERT_EQ(std::system(mk.c_str()), 0);
+    RunResult r = RunApp("--headless --data-dir " + dir + " --script " + std::string(TRALVO_ASSETS_DIR) +
+                         "/scripts/demo.script --log-level error");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The script saves its pictures in the working directory of the app: this test's.
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string before = read("demo-room.png"), turned = read("demo-room-turned.png"), zoomed = read("demo-room-zoomed.png");
+    ASSERT_GT(before.size(), 1000u);
+    EXPECT_NE(before, turned) << "the drag must turn the view";
+    EXPECT_NE(turned, zoomed) << "the pinch must zoom";
+    std::string rm = "rm -rf " + dir;
+    std::system(rm.c_str());
 }
