@@ -9,8 +9,6 @@
 #include <random>
 #include <vector>
 
-#include <spng.h>
-#include <turbojpeg.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_JPEG
@@ -18,6 +16,7 @@
 #include <stb_image.h>
 
 #include "catalogue/ImageConverter.h"
+#include "platform/ImageEncoding.h"
 
 namespace {
 
@@ -45,33 +44,12 @@ std::vector<uint8_t> Picture(int size) {
 
 Bytes Jpeg(int size) {
     const std::vector<uint8_t> rgba = Picture(size);
-    tjhandle handle = tjInitCompress();
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    tjCompress2(handle, rgba.data(), size, 0, size, TJPF_RGBA, &buffer, &length, TJSAMP_420, 90, 0);
-    Bytes out(buffer, buffer + length);
-    tjFree(buffer);
-    tjDestroy(handle);
-    return out;
+    return Platform::ImageEncoding::EncodeJpeg(size, size, 4, rgba.data(), 90);
 }
 
 Bytes Png(int size) {
     const std::vector<uint8_t> rgba = Picture(size);
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = ihdr.height = static_cast<uint32_t>(size);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    size_t length = 0;
-    int error = 0;
-    void* buffer = spng_get_png_buffer(ctx, &length, &error);
-    Bytes out(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    std::free(buffer);
-    spng_ctx_free(ctx);
-    return out;
+    return Platform::ImageEncoding::EncodePng(size, size, 4, rgba.data());
 }
 
 const Bytes& Image(bool png, int size) {

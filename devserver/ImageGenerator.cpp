@@ -1,6 +1,5 @@
 #include "ImageGenerator.h"
 
-#include <spng.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "MeshGenerator.h"
+#include "platform/ImageEncoding.h"
 
 namespace Devserver {
 
@@ -73,25 +73,9 @@ namespace Images {
 
 std::string EncodePng(int width, int height, const std::string& rgb) {
     if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * height * 3) return {};
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    if (!ctx) return {};
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(width);
-    ihdr.height = static_cast<uint32_t>(height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx, &ihdr);
-    std::string out;
-    if (spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
-        size_t len = 0;
-        int error = 0;
-        void* buffer = spng_get_png_buffer(ctx, &len, &error);
-        if (buffer && error == 0) out.assign(static_cast<const char*>(buffer), len);
-        std::free(buffer);
-    }
-    spng_ctx_free(ctx);
-    return out;
+    std::vector<uint8_t> png =
+        Platform::ImageEncoding::EncodePng(width, height, 3, reinterpret_cast<const uint8_t*>(rgb.data()));
+    return std::string(png.begin(), png.end());
 }
 
 std::string Texture(TextureStyle style, Rgb color, int size, uint32_t seed) {

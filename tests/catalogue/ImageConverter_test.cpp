@@ -8,8 +8,8 @@
 #include <vector>
 
 #include <spng.h>
-#include <turbojpeg.h>
 
+#include "platform/ImageEncoding.h"
 #include "platform/Log.h"
 
 using Platform::Color32;
@@ -44,13 +44,8 @@ Bytes EncodePng(int width, int height, const std::vector<uint8_t>& data, uint8_t
 }
 
 Bytes EncodeJpeg(int width, int height, const std::vector<uint8_t>& rgba) {
-    tjhandle handle = tjInitCompress();
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(handle, rgba.data(), width, 0, height, TJPF_RGBA, &buffer, &size, TJSAMP_444, 95, 0), 0);
-    Bytes out(buffer, buffer + size);
-    tjFree(buffer);
-    tjDestroy(handle);
+    Bytes out = Platform::ImageEncoding::EncodeJpeg(width, height, 4, rgba.data(), 95);
+    EXPECT_FALSE(out.empty());
     return out;
 }
 

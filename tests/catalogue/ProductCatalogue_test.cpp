@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <spng.h>
-
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/ImageEncoding.h"
 #include "platform/Log.h"
 #include "platform/Texture.h"
 
@@ -24,22 +23,7 @@ namespace {
 
 Bytes Png(int width, int height) {
     std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4), 200);
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(width);
-    ihdr.height = static_cast<uint32_t>(height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    size_t size = 0;
-    int error = 0;
-    void* buffer = spng_get_png_buffer(ctx, &size, &error);
-    Bytes out(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
-    std::free(buffer);
-    spng_ctx_free(ctx);
-    return out;
+    return Platform::ImageEncoding::EncodePng(width, height, 4, rgba.data());
 }
 
 const std::string kGoodModel = "o body\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";

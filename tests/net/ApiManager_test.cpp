@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <spng.h>
-
 #include <boost/json.hpp>
 
 #include <map>
 
+#include "platform/ImageEncoding.h"
 #include "net/NetTestSupport.h"
 
 namespace {
@@ -25,22 +24,8 @@ std::string MakePng(int width, int height) {
         pixels[i] = 200;
         pixels[i + 3] = 255;
     }
-    spng_ctx* enc = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(enc, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(width);
-    ihdr.height = static_cast<uint32_t>(height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(enc, &ihdr);
-    spng_encode_image(enc, pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    size_t size = 0;
-    int error = 0;
-    void* png = spng_get_png_buffer(enc, &size, &error);
-    std::string out(static_cast<const char*>(png), size);
-    free(png);
-    spng_ctx_free(enc);
-    return out;
+    std::vector<uint8_t> png = Platform::ImageEncoding::EncodePng(width, height, 4, pixels.data());
+    return std::string(png.begin(), png.end());
 }
 
 class ApiManagerTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/ImageEncoding.h"
+
 #include <GLES3/gl3.h>
-#include <spng.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -366,24 +367,12 @@ bool WritePng(const std::string& path, const Texture& image) {
             uint8_t* d = &rows[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
             d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = 255;
         }
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(w);
-    ihdr.height = static_cast<uint32_t>(h);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    int err = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    size_t len = 0;
-    void* png = err ? nullptr : spng_get_png_buffer(ctx, &len, &err);
-    spng_ctx_free(ctx);
-    if (!png) {
-        Log::Error(std::string("Screenshot: PNG encoding failed: ") + spng_strerror(err));
+    std::vector<uint8_t> png = ImageEncoding::EncodePng(w, h, 4, rows.data());
+    if (png.empty()) {
+        Log::Error("Screenshot: PNG encoding failed");
         return false;
     }
-    bool ok = Storage::WriteFileAtomically(path, std::string_view(static_cast<const char*>(png), len));
-    std::free(png);
+    bool ok = Storage::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     if (ok) Log::Info("Screenshot saved: " + path);
     return ok;
 }
