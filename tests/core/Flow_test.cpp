@@ -262,7 +262,9 @@ TEST(GlobalEventRule, DisplayNameShowsEventAndTarget) {
 
 TEST(FlowAssets, ShippedLibraryLoads) {
     RegisterFixtures();
-    Platform::Templates::Instance().Register("StartScreen", [](Platform::SceneObject&) {});
+    // The app registers these; here only the library's events, states and rules are checked.
+    for (const char* name : {"StartScreen", "InputHandler", "MainCamera", "LoginBackdrop"})
+        Platform::Templates::Instance().Register(name, [](Platform::SceneObject&) {});
     std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/flow/FlowLibrary.json");
     std::stringstream ss;
     ss << in.rdbuf();
