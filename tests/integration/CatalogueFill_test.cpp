@@ -183,9 +183,10 @@ TEST_F(CatalogueFillTest, IndexThatFailsShowsTheErrorAndRaisesNoReady) {
 }
 
 TEST_F(CatalogueFillTest, AnotherUserLoggingInDuringTheFillGetsOnlyTheirOwnCatalogue) {
-    // Slow product records keep the first fill running while the second user logs in.
+    // Slow product records keep the first fill running while the second user logs in (a login
+    // checks a PIN hash, which takes a while on a busy machine: the delay must outlast it).
     UseProxy();
-    proxy_->SetDelay("/product/", std::chrono::milliseconds(250));
+    proxy_->SetDelay("/product/", std::chrono::milliseconds(2000));
     ASSERT_TRUE(LogInResident());
     ASSERT_TRUE(RunUntil([&] { return server_.RequestCount("/product/") > 0; }));
     const auto firstUser = manager_->CurrentUser();
