@@ -57,7 +57,7 @@ struct RaiseScope {
     Tables& t;
     explicit RaiseScope(Tables& tables) : t(tables) { ++t.raiseDepth; }
     ~RaiseScope() {
-        if (--t.raiseDepth == 0) t.retired.clear();
+        if (--t.raiseDepth == 0 && !t.retired.empty()) t.retired.clear();
     }
 };
 
