@@ -67,6 +67,14 @@ TEST(HeadlessRun, BrokenRuleTargetStopsTheStartWithTheFlowText) {
     EXPECT_EQ(r.output.find("Ran "), std::string::npos) << "no frame may run";
 }
 
+TEST(HeadlessRun, MalformedSettingsStopTheStartNamingTheFile) {
+    RunResult r = RunApp("--headless --frames 1 --data-dir " + TempDataDir() + " --assets " +
+                         std::string(TRALVO_FIXTURES_DIR) + "/app/broken_settings");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("settings/WebRequesterSettings.json"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Ran "), std::string::npos) << "no frame may run";
+}
+
 TEST(HeadlessRun, MissingFlowLibraryStopsTheStart) {
     RunResult r = RunApp("--headless --frames 1 --data-dir " + TempDataDir() + " --assets /nonexistent");
     EXPECT_EQ(r.exitCode, 1);
