@@ -1,34 +1,18 @@
 #include "app/App.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-namespace {
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+#include "AppRun.h"
 
-// Runs the built app with stderr folded into the captured output.
-RunResult RunApp(const std::string& args) {
-    std::string cmd = std::string(TRALVO_BINARY_DIR) + "/src/app/tralvo " + args + " 2>&1";
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+namespace {
+using RunResult = AppRun::Result;
+RunResult RunApp(const std::string& args) { return AppRun::Run(args); }
 
 std::string TempDataDir() { return "/tmp/tralvo_app_test_" + std::to_string(::getpid()); }
 }  // namespace

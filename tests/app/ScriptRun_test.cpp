@@ -1,33 +1,20 @@
 // The app binary driven by scripts, headless, as CI and the README run it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include "AppRun.h"
 #include "platform/Storage.h"
 
 namespace {
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using RunResult = AppRun::Result;
 
 RunResult RunApp(const std::string& args, const std::string& env = {}) {
     std::string dataDir = "/tmp/tralvo_script_test_" + std::to_string(::getpid());
-    std::string cmd = env + " " + std::string(TRALVO_BINARY_DIR) + "/src/app/tralvo --data-dir " + dataDir + " " + args +
-                      " 2>&1";
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return AppRun::Run("--data-dir " + dataDir + " " + args, env);
 }
 
 std::string Fixture(const std::string& name) { return std::string(TRALVO_FIXTURES_DIR) + "/ui/" + name; }
