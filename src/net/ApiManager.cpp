@@ -30,6 +30,15 @@ std::optional<std::vector<ProductReference>> ReadIndex(const std::string& body, 
     return std::move(parsed).Value();
 }
 
+// The product record in a body's "result" member; nothing when the body or the record is unreadable.
+std::optional<ProductData> ReadProduct(const std::string& body) {
+    std::string error;
+    if (auto json = Json::ParseText(body, error))
+        if (const bj::value* result = Json::Member(*json, "result"))
+            if (auto parsed = ProductData::Parse(Json::WriteCompact(*result))) return std::move(parsed).Value();
+    return std::nullopt;
+}
+
 void HandleLogin(bool ok, const std::string& text, const std::string& email, const ApiManager::LoginCallback& callback) {
     if (!ok) {
         callback(false, std::nullopt, text);
@@ -199,11 +208,7 @@ void ApiManager::GetProductMetaData(const std::string& token, const std::string&
                 callback(false, ProductData{}, text);
                 return;
             }
-            std::string error;
-            std::optional<ProductData> product;
-            if (auto json = Json::ParseText(text, error))
-                if (const bj::value* result = Json::Member(*json, "result"))
-                    if (auto parsed = ProductData::Parse(Json::WriteCompact(*result))) product = std::move(parsed).Value();
+            std::optional<ProductData> product = ReadProduct(text);
             if (!product) {
                 if (Messenger* messenger = Messenger::Instance())
                     messenger->AddJsonErrorMessage("could not parse product data", text);
@@ -296,11 +301,7 @@ void ApiManager::GetTestProduct(const std::string& token, const std::string& pro
                 callback(false, ProductData{}, text);
                 return;
             }
-            std::string error;
-            std::optional<ProductData> product;
-            if (auto json = Json::ParseText(text, error))
-                if (const bj::value* result = Json::Member(*json, "result"))
-                    if (auto parsed = ProductData::Parse(Json::WriteCompact(*result))) product = std::move(parsed).Value();
+            std::optional<ProductData> product = ReadProduct(text);
             callback(true, std::move(product), "");
         }));
 }
