@@ -41,6 +41,27 @@ std::string RandomBoundary() {
     return b;
 }
 
+// A request to the endpoint with the token set in the given header set, which it carries.
+Http::Request AuthorizedRequest(Http::Method method, WebRequester::HeaderMap& headers, const std::string& path,
+                                const std::string& token) {
+    headers.Set(WebRequester::authTokenName, token);
+    Http::Request req;
+    req.method = method;
+    req.url = State().endpoint + path;
+    req.headers = ToHeaders(headers);
+    return req;
+}
+
+// Both GET forms: from the download cache when asked, otherwise from the endpoint.
+void SendGet(const std::string& path, const std::string& token, Http::Completion completion, bool localDownload) {
+    Http::Request req = AuthorizedRequest(Http::Method::Get, State().defaultHeaders, path, token);
+    if (localDownload) {
+        Http::Client::Instance().ReadFile(Velto::Net::CachedFilePath(path), std::move(completion));
+        return;
+    }
+    Http::Client::Instance().Send(std::move(req), std::move(completion));
+}
+
 // "[404] Not Found". Built step by step: GCC 12 warns falsely (-Wrestrict) on "[" + text.
 std::string StatusText(const Http::Response& r) {
     std::string text("[");
@@ -92,20 +113,11 @@ const WebRequester::HeaderMap& WebRequester::DefaultHeaders() { return State().d
 const WebRequester::HeaderMap& WebRequester::ByteHeaders() { return State().byteHeaders; }
 void WebRequester::Reset() { State() = RequesterState{}; }
 
-bool WebRequester::RefuseWhenNotSetUp() {
-    if (IsSetup()) return false;
-    Platform::Log::Warning(notSetUpText);
-    return true;
-}
+void WebRequester::WarnNotSetUp() { Platform::Log::Warning(notSetUpText); }
 
 void WebRequester::SendGetRequest(const std::string& path, const std::string& token, TextCallback callback,
                                   bool localDownload) {
-    if (RefuseWhenNotSetUp()) {
-        if (callback) callback(false, notSetUpText);
-        return;
-    }
-    RequesterState& s = State();
-    s.defaultHeaders.Set(authTokenName, token);
+    if (RefuseWhenNotSetUp(callback)) return;
     auto completion = [callback = std::move(callback)](Http::Response& r) {
         if (!callback) return;
         if (!r.received)
@@ -115,24 +127,12 @@ void WebRequester::SendGetRequest(const std::string& path, const std::string& to
         else
             callback(false, StatusText(r));
     };
-    if (localDownload) {
-        Http::Client::Instance().ReadFile(Velto::Net::CachedFilePath(path), std::move(completion));
-        return;
-    }
-    Http::Request req;
-    req.url = s.endpoint + path;
-    req.headers = ToHeaders(s.defaultHeaders);
-    Http::Client::Instance().Send(std::move(req), std::move(completion));
+    SendGet(path, token, std::move(completion), localDownload);
 }
 
 void WebRequester::SendGetRequest(const std::string& path, const std::string& token, ByteCallback callback,
                                   bool localDownload) {
-    if (RefuseWhenNotSetUp()) {
-        if (callback) callback(false, notSetUpText, nullptr);
-        return;
-    }
-    RequesterState& s = State();
-    s.defaultHeaders.Set(authTokenName, token);
+    if (RefuseWhenNotSetUp(callback, nullptr)) return;
     auto completion = [callback = std::move(callback)](Http::Response& r) {
         if (!callback) return;
         if (!r.received)
@@ -142,44 +142,24 @@ void WebRequester::SendGetRequest(const std::string& path, const std::string& to
         else
             callback(false, r.statusMessage, nullptr);
     };
-    if (localDownload) {
-        Http::Client::Instance().ReadFile(Velto::Net::CachedFilePath(path), std::move(completion));
-        return;
-    }
-    Http::Request req;
-    req.url = s.endpoint + path;
-    req.headers = ToHeaders(s.defaultHeaders);
-    Http::Client::Instance().Send(std::move(req), std::move(completion));
+    SendGet(path, token, std::move(completion), localDownload);
 }
 
 void WebRequester::SendPostRequest(const std::string& path, const std::string& data, const std::string& token,
                                    TextCallback callback) {
-    if (RefuseWhenNotSetUp()) {
-        if (callback) callback(false, notSetUpText);
-        return;
-    }
-    RequesterState& s = State();
-    s.defaultHeaders.Set(authTokenName, token);
-    Http::Request req;
-    req.method = Http::Method::Post;
-    req.url = s.endpoint + path;
-    req.headers = ToHeaders(s.defaultHeaders);
+    if (RefuseWhenNotSetUp(callback)) return;
+    Http::Request req = AuthorizedRequest(Http::Method::Post, State().defaultHeaders, path, token);
     if (!data.empty()) req.body = Bytes(data.begin(), data.end());
     Http::Client::Instance().Send(std::move(req), TextBodyCompletion(std::move(callback)));
 }
 
 void WebRequester::SendPostRequest(const std::string& path, const Bytes& data, const std::string& token,
                                    TextCallback callback) {
-    if (RefuseWhenNotSetUp()) {
-        if (callback) callback(false, notSetUpText);
-        return;
-    }
-    RequesterState& s = State();
-    s.byteHeaders.Set(authTokenName, token);
+    if (RefuseWhenNotSetUp(callback)) return;
+    Http::Request req = AuthorizedRequest(Http::Method::Post, State().byteHeaders, path, token);
     // The form supplies its own content type (with its boundary) in the place of the map's.
     const std::string boundary = RandomBoundary();
-    std::vector<Http::Header> headers = ToHeaders(s.byteHeaders);
-    for (auto& h : headers)
+    for (auto& h : req.headers)
         if (h.name == "Content-Type") h.value = "multipart/form-data; boundary=" + boundary;
     const std::string head = "--" + boundary +
                              "\r\nContent-Disposition: form-data; name=\"data\"; filename=\"data\"\r\n"
@@ -190,24 +170,12 @@ void WebRequester::SendPostRequest(const std::string& path, const Bytes& data, c
     body.insert(body.end(), head.begin(), head.end());
     body.insert(body.end(), data.begin(), data.end());
     body.insert(body.end(), tail.begin(), tail.end());
-    Http::Request req;
-    req.method = Http::Method::Post;
-    req.url = s.endpoint + path;
-    req.headers = std::move(headers);
     req.body = std::move(body);
     Http::Client::Instance().Send(std::move(req), TextBodyCompletion(std::move(callback)));
 }
 
 void WebRequester::SendDeleteRequest(const std::string& path, const std::string& token, TextCallback callback) {
-    if (RefuseWhenNotSetUp()) {
-        if (callback) callback(false, notSetUpText);
-        return;
-    }
-    RequesterState& s = State();
-    s.defaultHeaders.Set(authTokenName, token);
-    Http::Request req;
-    req.method = Http::Method::Delete;
-    req.url = s.endpoint + path;
-    req.headers = ToHeaders(s.defaultHeaders);
+    if (RefuseWhenNotSetUp(callback)) return;
+    Http::Request req = AuthorizedRequest(Http::Method::Delete, State().defaultHeaders, path, token);
     Http::Client::Instance().Send(std::move(req), TextBodyCompletion(std::move(callback)));
 }

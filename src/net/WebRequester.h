@@ -66,5 +66,14 @@ public:
     static void Reset();
 
 private:
-    static bool RefuseWhenNotSetUp();
+    // True, with a warning and the callback told, when no endpoint is set; the extra
+    // arguments follow the callback's (ok, text) pair.
+    template <class Callback, class... Extra>
+    static bool RefuseWhenNotSetUp(const Callback& callback, Extra... extra) {
+        if (IsSetup()) return false;
+        WarnNotSetUp();
+        if (callback) callback(false, notSetUpText, extra...);
+        return true;
+    }
+    static void WarnNotSetUp();
 };
