@@ -254,21 +254,13 @@ std::shared_ptr<DesignData> ConfigurationData::SelectedDesign() {
 }
 
 ParseResult<ConfigurationData> ConfigurationData::Parse(std::string_view text, bool debug) {
-    std::string error;
-    bj::monotonic_resource scratch(Json::ScratchSize(text));
-    auto json = Json::ParseText(text, error, &scratch);
-    if (!json) {
-        Platform::Log::Warning("[ConfigurationData.Parse] " + error);
-        return ParseResult<ConfigurationData>::Failure(error);
-    }
-    return FromJson(*json, debug);
+    return Json::ParseRecordText(text, "ConfigurationData.Parse",
+                                 [debug](const bj::value& json) { return FromJson(json, debug); });
 }
 
 ParseResult<ConfigurationData> ConfigurationData::FromJson(const bj::value& json, bool /*debug*/) {
-    if (!json.is_object()) {
-        Platform::Log::Warning("[ConfigurationData.Parse] configuration is no JSON object");
-        return ParseResult<ConfigurationData>::Failure("configuration is no JSON object");
-    }
+    if (!json.is_object())
+        return Json::Refuse<ConfigurationData>("ConfigurationData.Parse", "configuration is no JSON object");
     ConfigurationData config;
     config.ID = Json::StringOr(Json::Member(json, "id"));
     config.Name = Json::StringOr(Json::Member(json, "name"));

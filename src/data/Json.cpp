@@ -145,12 +145,14 @@ std::optional<bj::value> ParseObjectText(std::string_view text, std::string_view
         json.reset();
         error = "no JSON object";
     }
-    if (!json) {
-        std::string line(1, '[');
-        line.append(where).append("] ").append(error);
-        Platform::Log::Warning(line);
-    }
+    if (!json) LogParseFailure(where, error);
     return json;
+}
+
+void LogParseFailure(std::string_view where, std::string_view error) {
+    std::string line(1, '[');
+    line.append(where).append("] ").append(error);
+    Platform::Log::Warning(line);
 }
 
 const bj::value* Member(const bj::value& object, std::string_view key) {

@@ -70,6 +70,36 @@ inline std::size_t ScratchSize(std::string_view text) { return text.size() * 2 +
 std::optional<bj::value> ParseObjectText(std::string_view text, std::string_view where, std::string& error,
                                          bj::storage_ptr storage = {});
 
+// Logs a refused text once, as "[where] error".
+void LogParseFailure(std::string_view where, std::string_view error);
+
+// The failure of a record entry point, logged as "[where] error".
+template <class T>
+ParseResult<T> Refuse(std::string_view where, std::string error) {
+    LogParseFailure(where, error);
+    return ParseResult<T>::Failure(std::move(error));
+}
+
+// A record's text entry point: parses the text in scratch storage (see ScratchSize) and
+// gives read(value). A text that is no JSON is logged as "[where] error" and gives the
+// failure (for an optional record, nothing); read decides about a value of the wrong kind.
+template <class Read>
+auto ParseRecordText(std::string_view text, std::string_view where, Read&& read)
+    -> decltype(read(std::declval<const bj::value&>())) {
+    using Result = decltype(read(std::declval<const bj::value&>()));
+    std::string error;
+    bj::monotonic_resource scratch(ScratchSize(text));
+    auto json = ParseText(text, error, &scratch);
+    if (!json) {
+        LogParseFailure(where, error);
+        if constexpr (requires { Result::Failure(std::move(error)); })
+            return Result::Failure(std::move(error));
+        else
+            return Result{};
+    }
+    return read(*json);
+}
+
 // The member of an object, or null when the value is no object or lacks the member.
 const bj::value* Member(const bj::value& object, std::string_view key);
 const bj::value* Member(const bj::value* object, std::string_view key);

@@ -107,14 +107,7 @@ bool SubAreaData::ValidateData(const bj::value& node) {
 
 std::optional<SubAreaData> SubAreaData::Parse(std::string_view text, bool /*shouldValidate*/,
                                               const Location* /*location*/) {
-    std::string error;
-    bj::monotonic_resource scratch(Json::ScratchSize(text));
-    auto json = Json::ParseText(text, error, &scratch);
-    if (!json) {
-        Platform::Log::Warning("[SubAreaData.Parse] " + error);
-        return std::nullopt;
-    }
-    return FromJson(*json);
+    return Json::ParseRecordText(text, "SubAreaData.Parse", FromJson);
 }
 
 std::optional<SubAreaData> SubAreaData::FromJson(const bj::value& json) {
@@ -149,11 +142,8 @@ ParseResult<std::vector<SubAreaData>> SubAreaData::ParseList(std::string_view te
     bj::monotonic_resource scratch(Json::ScratchSize(text));
     auto json = Json::ParseText(text, error, &scratch);
     const bj::array* result = json ? ArrayMember(*json, "result") : nullptr;
-    if (!result) {
-        if (json) error = "no \"result\" array";
-        Platform::Log::Warning("[SubAreaData.ParseList] " + error);
-        return Result::Failure(error);
-    }
+    if (!result)
+        return Json::Refuse<std::vector<SubAreaData>>("SubAreaData.ParseList", json ? "no \"result\" array" : error);
     std::vector<SubAreaData> areas;
     for (const auto& element : *result)
         if (auto area = FromJson(element)) areas.push_back(std::move(*area));
@@ -163,21 +153,11 @@ ParseResult<std::vector<SubAreaData>> SubAreaData::ParseList(std::string_view te
 // ---- Location ----
 
 ParseResult<Location> Location::Parse(std::string_view text) {
-    std::string error;
-    bj::monotonic_resource scratch(Json::ScratchSize(text));
-    auto json = Json::ParseText(text, error, &scratch);
-    if (!json) {
-        Platform::Log::Warning("[Location.Parse] " + error);
-        return ParseResult<Location>::Failure(error);
-    }
-    return FromJson(*json);
+    return Json::ParseRecordText(text, "Location.Parse", FromJson);
 }
 
 ParseResult<Location> Location::FromJson(const bj::value& json) {
-    if (!json.is_object()) {
-        Platform::Log::Warning("[Location.Parse] location is no JSON object");
-        return ParseResult<Location>::Failure("location is no JSON object");
-    }
+    if (!json.is_object()) return Json::Refuse<Location>("Location.Parse", "location is no JSON object");
     Location location;
     location.Type = Json::StringOr(Json::Member(json, "type"));
     location.ID = Json::StringOr(Json::Member(json, "id"));
@@ -226,10 +206,7 @@ ParseResult<SurfaceData> SurfaceData::Parse(std::string_view text) {
         json.reset();
         error = "surface is no JSON object";
     }
-    if (!json) {
-        Platform::Log::Warning("[SurfaceData.Parse] " + error);
-        return ParseResult<SurfaceData>::Failure(error);
-    }
+    if (!json) return Json::Refuse<SurfaceData>("SurfaceData.Parse", error);
     SurfaceData surface;
     surface.Orientation = Json::StringOr(Json::Member(*json, "orientation"));
     surface.Texture = Json::StringOr(Json::Member(*json, "texture"));

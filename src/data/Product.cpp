@@ -172,21 +172,11 @@ std::vector<std::string> ProductData::ParseOptionalStringListValue(const bj::val
 }
 
 ParseResult<ProductData> ProductData::Parse(std::string_view text) {
-    std::string error;
-    bj::monotonic_resource scratch(Json::ScratchSize(text));
-    auto json = Json::ParseText(text, error, &scratch);
-    if (!json) {
-        Platform::Log::Warning("[ProductData.Parse] " + error);
-        return ParseResult<ProductData>::Failure(error);
-    }
-    return FromJson(*json);
+    return Json::ParseRecordText(text, "ProductData.Parse", FromJson);
 }
 
 ParseResult<ProductData> ProductData::FromJson(const bj::value& json) {
-    if (!json.is_object()) {
-        Platform::Log::Warning("[ProductData.Parse] product is no JSON object");
-        return ParseResult<ProductData>::Failure("product is no JSON object");
-    }
+    if (!json.is_object()) return Json::Refuse<ProductData>("ProductData.Parse", "product is no JSON object");
     ProductData data;
     data.Name = Json::StringOr(Json::Member(json, "name"));
     data.ID = Json::StringOr(Json::Member(json, "id"));
@@ -317,11 +307,9 @@ ParseResult<ProductReference> ProductReference::Parse(std::string_view text) {
     std::string error;
     bj::monotonic_resource scratch(Json::ScratchSize(text));
     auto json = Json::ParseText(text, error, &scratch);
-    if (!json || !json->is_object()) {
-        if (json) error = "product reference is no JSON object";
-        Platform::Log::Warning("[ProductReference.Parse] " + error);
-        return ParseResult<ProductReference>::Failure(error);
-    }
+    if (!json || !json->is_object())
+        return Json::Refuse<ProductReference>("ProductReference.Parse",
+                                              json ? "product reference is no JSON object" : error);
     return ParseResult<ProductReference>::Success(FromJson(*json));
 }
 
@@ -331,11 +319,9 @@ ParseResult<std::vector<ProductReference>> ProductReference::ParseList(std::stri
     bj::monotonic_resource scratch(Json::ScratchSize(text));
     auto json = Json::ParseText(text, error, &scratch);
     const bj::array* result = json ? ArrayMember(*json, "result") : nullptr;
-    if (!result) {
-        if (json) error = "no \"result\" array";
-        Platform::Log::Warning("[ProductReference.ParseList] " + error);
-        return Result::Failure(error);
-    }
+    if (!result)
+        return Json::Refuse<std::vector<ProductReference>>("ProductReference.ParseList",
+                                                            json ? "no \"result\" array" : error);
     std::vector<ProductReference> list;
     list.reserve(result->size());
     for (const auto& element : *result) {

@@ -127,10 +127,7 @@ ParseResult<std::vector<TextualQuestionsData::SubAreaQuestions>> TextualQuestion
         json.reset();
         error = "questions body is no JSON array";
     }
-    if (!json) {
-        Platform::Log::Warning("[TextualQuestionsData.Parse] " + error);
-        return Result::Failure(error);
-    }
+    if (!json) return Json::Refuse<std::vector<SubAreaQuestions>>("TextualQuestionsData.Parse", error);
     std::vector<SubAreaQuestions> groups;
     for (const auto& element : json->get_array()) {
         auto question = TenantQuestion::Parse(element);
