@@ -28,63 +28,54 @@ void PlaceTopLeft(RectTransform& rt, float x, float yFromTop) {
 }
 
 float AlignOffset(float free, int alignIndex) { return alignIndex == 0 ? 0 : alignIndex == 1 ? free * 0.5f : free; }
+
+// One pass for a row (main axis x) or a column (main axis y): share or sum the children's
+// sizes along the main axis, fit the group to them, then place each child along the main axis
+// and align it across the other.
+void ApplyLinear(LayoutGroup& group, bool horizontal) {
+    auto* self = group.Object().GetComponent<RectTransform>();
+    if (!self) return;
+    auto kids = LaidOutChildren(group);
+    const Padding& padding = group.padding;
+    const float spacing = group.spacing;
+    auto main = [horizontal](Vector2& v) -> float& { return horizontal ? v.x : v.y; };
+    auto cross = [horizontal](Vector2& v) -> float& { return horizontal ? v.y : v.x; };
+    Vector2 size = self->Size();
+    float inner[2] = {size.x - padding.left - padding.right, size.y - padding.top - padding.bottom};
+    float& innerMain = inner[horizontal ? 0 : 1];
+    float& innerCross = inner[horizontal ? 1 : 0];
+    const float padMainStart = horizontal ? padding.left : padding.top;
+    const float padMainEnd = horizontal ? padding.right : padding.bottom;
+    const float padCrossStart = horizontal ? padding.top : padding.left;
+    if (group.childForceExpandMain && !kids.empty()) {
+        float each = (innerMain - spacing * static_cast<float>(kids.size() - 1)) / static_cast<float>(kids.size());
+        for (auto* k : kids) main(k->sizeDelta) = std::max(0.0f, each);
+    }
+    float total = 0;
+    for (auto* k : kids) total += main(k->sizeDelta);
+    total += spacing * static_cast<float>(std::max<size_t>(1, kids.size()) - 1);
+    if (group.fitContent) {
+        main(self->sizeDelta) += (total + padMainStart + padMainEnd) - main(size);
+        innerMain = total;
+    }
+    int h = static_cast<int>(group.childAlignment) % 3, v = static_cast<int>(group.childAlignment) / 3;
+    const int alignMain = horizontal ? h : v, alignCross = horizontal ? v : h;
+    float along = padMainStart + AlignOffset(innerMain - total, alignMain);
+    for (auto* k : kids) {
+        if (group.childForceExpandCross) cross(k->sizeDelta) = innerCross;
+        float across = padCrossStart + AlignOffset(innerCross - cross(k->sizeDelta), alignCross);
+        if (horizontal)
+            PlaceTopLeft(*k, along, across);
+        else
+            PlaceTopLeft(*k, across, along);
+        along += main(k->sizeDelta) + spacing;
+    }
+}
 }  // namespace
 
-void HorizontalLayoutGroup::Apply() {
-    auto* self = Object().GetComponent<RectTransform>();
-    if (!self) return;
-    auto kids = LaidOutChildren(*this);
-    Vector2 size = self->Size();
-    float innerW = size.x - padding.left - padding.right;
-    float innerH = size.y - padding.top - padding.bottom;
-    float total = 0;
-    if (childForceExpandMain && !kids.empty()) {
-        float each = (innerW - spacing * static_cast<float>(kids.size() - 1)) / static_cast<float>(kids.size());
-        for (auto* k : kids) k->sizeDelta.x = std::max(0.0f, each);
-    }
-    for (auto* k : kids) total += k->sizeDelta.x;
-    total += spacing * static_cast<float>(std::max<size_t>(1, kids.size()) - 1);
-    if (fitContent) {
-        self->sizeDelta.x += (total + padding.left + padding.right) - size.x;
-        innerW = total;
-    }
-    int h = static_cast<int>(childAlignment) % 3, v = static_cast<int>(childAlignment) / 3;
-    float x = padding.left + AlignOffset(innerW - total, h);
-    for (auto* k : kids) {
-        if (childForceExpandCross) k->sizeDelta.y = innerH;
-        float y = padding.top + AlignOffset(innerH - k->sizeDelta.y, v);
-        PlaceTopLeft(*k, x, y);
-        x += k->sizeDelta.x + spacing;
-    }
-}
+void HorizontalLayoutGroup::Apply() { ApplyLinear(*this, true); }
 
-void VerticalLayoutGroup::Apply() {
-    auto* self = Object().GetComponent<RectTransform>();
-    if (!self) return;
-    auto kids = LaidOutChildren(*this);
-    Vector2 size = self->Size();
-    float innerW = size.x - padding.left - padding.right;
-    float innerH = size.y - padding.top - padding.bottom;
-    if (childForceExpandMain && !kids.empty()) {
-        float each = (innerH - spacing * static_cast<float>(kids.size() - 1)) / static_cast<float>(kids.size());
-        for (auto* k : kids) k->sizeDelta.y = std::max(0.0f, each);
-    }
-    float total = 0;
-    for (auto* k : kids) total += k->sizeDelta.y;
-    total += spacing * static_cast<float>(std::max<size_t>(1, kids.size()) - 1);
-    if (fitContent) {
-        self->sizeDelta.y += (total + padding.top + padding.bottom) - size.y;
-        innerH = total;
-    }
-    int h = static_cast<int>(childAlignment) % 3, v = static_cast<int>(childAlignment) / 3;
-    float y = padding.top + AlignOffset(innerH - total, v);
-    for (auto* k : kids) {
-        if (childForceExpandCross) k->sizeDelta.x = innerW;
-        float x = padding.left + AlignOffset(innerW - k->sizeDelta.x, h);
-        PlaceTopLeft(*k, x, y);
-        y += k->sizeDelta.y + spacing;
-    }
-}
+void VerticalLayoutGroup::Apply() { ApplyLinear(*this, false); }
 
 void GridLayoutGroup::Apply() {
     auto* self = Object().GetComponent<RectTransform>();
