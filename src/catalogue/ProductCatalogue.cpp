@@ -37,6 +37,36 @@ std::shared_ptr<int>& AliveToken() {
     return token;
 }
 
+// Queues one file of a product on its container.
+void AddDownload(ProductCatalogue::ProductDownloadContainer& container, std::string key, std::string command,
+                 const std::string& token, std::string version, Type type) {
+    auto params = std::make_shared<ProductCatalogue::ProductDownloadParams>();
+    params->ProductID = std::move(key);
+    params->Command = std::move(command);
+    params->Token = token;
+    params->CacheDownload = true;
+    params->Version = std::move(version);
+    params->Type = type;
+    container.AddDownload(std::move(params));
+}
+
+// Queues the product's own files it does not hold yet: picture, model and textures. A test
+// product fetches its texture even when it has one.
+void AddProductFileDownloads(ProductCatalogue::ProductDownloadContainer& container, const ProductData& data,
+                             const std::string& token, bool alwaysTexture) {
+    const std::string productPath = "/product/" + Net::EncodePathSegment(data.ID);
+    const Data::ProductGeometry& geometry = *data.Geometry;
+    if (!data.HasPicture()) AddDownload(container, data.ID, productPath + "/picture", token, "0", Type::BYTE);
+    if (!geometry.HasMesh())
+        AddDownload(container, data.ID, productPath + "/model", token, data.Version, Type::STRING);
+    if (alwaysTexture || !geometry.HasTexture())
+        AddDownload(container, data.ID, productPath + "/texture", token, data.Version, Type::BYTE);
+    if (!geometry.HasSpecularTexture())
+        AddDownload(container, data.ID, productPath + "/specularTexture", token, data.Version, Type::BYTE);
+    if (!geometry.HasGlossTexture())
+        AddDownload(container, data.ID, productPath + "/glossTexture", token, data.Version, Type::BYTE);
+}
+
 }  // namespace
 
 // --- Containers ---
@@ -159,31 +189,15 @@ void ProductCatalogue::DownloadProduct(const std::string& id, ProductPtr data, P
     }
 
     const std::string token = session.token ? session.token() : std::string();
-    const std::string productPath = "/product/" + Net::EncodePathSegment(data->ID);
-    auto add = [&](std::string key, std::string command, std::string version, Type type) {
-        auto params = std::make_shared<ProductDownloadParams>();
-        params->ProductID = std::move(key);
-        params->Command = std::move(command);
-        params->Token = token;
-        params->CacheDownload = true;
-        params->Version = std::move(version);
-        params->Type = type;
-        container->AddDownload(std::move(params));
-    };
-    const Data::ProductGeometry& geometry = *data->Geometry;
-    if (!data->HasPicture()) add(data->ID, productPath + "/picture", "0", Type::BYTE);
-    if (!geometry.HasMesh()) add(data->ID, productPath + "/model", data->Version, Type::STRING);
-    if (!geometry.HasTexture()) add(data->ID, productPath + "/texture", data->Version, Type::BYTE);
-    if (!geometry.HasSpecularTexture()) add(data->ID, productPath + "/specularTexture", data->Version, Type::BYTE);
-    if (!geometry.HasGlossTexture()) add(data->ID, productPath + "/glossTexture", data->Version, Type::BYTE);
+    AddProductFileDownloads(*container, *data, token, false);
     for (const auto& group : data->VariationGroups()) {
         if (!group || group->Type != Data::VariationType::material) continue;
         for (const auto& variation : group->Variations)
             if (variation)
-                add(variation->Name,
-                    "/variation/" + Net::EncodePathSegment(group->ID) + "/picture/" +
-                        Net::EncodePathSegment(variation->Name),
-                    "0", Type::BYTE);
+                AddDownload(*container, variation->Name,
+                            "/variation/" + Net::EncodePathSegment(group->ID) + "/picture/" +
+                                Net::EncodePathSegment(variation->Name),
+                            token, "0", Type::BYTE);
     }
 
     if (container->Downloads.empty()) {
@@ -217,28 +231,14 @@ void ProductCatalogue::FindTestProduct(const std::string& id, ProductCallback ca
         container->Data = data;
         container->TestProduct = true;
         const std::string token = session.token ? session.token() : std::string();
-        const std::string productPath = "/product/" + Net::EncodePathSegment(data->ID);
-        auto add = [&](std::string key, std::string command, std::string version, Type type) {
-            auto params = std::make_shared<ProductDownloadParams>();
-            params->ProductID = std::move(key);
-            params->Command = std::move(command);
-            params->Token = token;
-            params->Version = std::move(version);
-            params->Type = type;
-            container->AddDownload(std::move(params));
-        };
-        const Data::ProductGeometry& geometry = *data->Geometry;
-        if (!data->HasPicture()) add(data->ID, productPath + "/picture", "0", Type::BYTE);
-        if (!geometry.HasMesh()) add(data->ID, productPath + "/model", data->Version, Type::STRING);
-        add(data->ID, productPath + "/texture", data->Version, Type::BYTE);
-        if (!geometry.HasSpecularTexture()) add(data->ID, productPath + "/specularTexture", data->Version, Type::BYTE);
-        if (!geometry.HasGlossTexture()) add(data->ID, productPath + "/glossTexture", data->Version, Type::BYTE);
+        AddProductFileDownloads(*container, *data, token, true);
         for (const auto& group : data->VariationGroups()) {
             if (!group || group->Type != Data::VariationType::material) continue;
             for (const auto& variation : group->Variations)
                 if (variation)
-                    add(variation->PictureName, "/download/pictures/" + Net::EncodePathSegment(variation->PictureName),
-                        "0", Type::BYTE);
+                    AddDownload(*container, variation->PictureName,
+                                "/download/pictures/" + Net::EncodePathSegment(variation->PictureName), token, "0",
+                                Type::BYTE);
         }
         container->Callbacks.push_back(callback);
         activeDownloads.push_back(container);
