@@ -39,15 +39,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string IsoTime(int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
 void SendLocked(httplib::Response& res, int64_t seconds) {
     const int64_t minutes = std::max<int64_t>(1, (seconds + 59) / 60);
     SendError(res, 429,
@@ -142,6 +133,15 @@ std::optional<Account> AccountFromRow(const std::optional<SqlRow>& row) {
 }
 
 }  // namespace
+
+std::string IsoTime(int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
 
 void AddAuthRoutes(ServerState& state, httplib::Server& server) {
     server.Post("/loginResident", [&state](const httplib::Request& req, httplib::Response& res) {

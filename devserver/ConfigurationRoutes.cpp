@@ -1,6 +1,5 @@
 // A sub-area's configuration: read the latest version, save a new one, add or delete designs.
 #include <cmath>
-#include <ctime>
 
 #include "Internal.h"
 #include "platform/Log.h"
@@ -41,15 +40,6 @@ bool StoreVersion(StoreSession& s, std::string_view subAreaId, int64_t version, 
         "VALUES(?, ?, ?, ?, ?, ?)",
         {subAreaId, version, selectedDesignId, std::string_view(text), std::string_view(caller.userId), now});
     return s.Ok();
-}
-
-std::string IsoTime(int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
 }
 
 bool IsLocked(const SubAreaRow& sa) { return sa.status == "Ordered" || sa.locationOrdered; }

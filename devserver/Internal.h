@@ -91,6 +91,9 @@ bool ReadJsonBody(ServerState& state, const httplib::Request& req, httplib::Resp
 // Parses stored JSON (our own data); an empty value when it is not valid.
 boost::json::value ParseStored(std::string_view text);
 
+// Seconds since the epoch as UTC time, "2024-05-01T12:00:00Z" (AuthRoutes.cpp).
+std::string IsoTime(int64_t t);
+
 // 3-vector form {"X", "Y", "Z"} with each component rounded to 4 decimals; integral values are
 // written as integers so the text stays readable.
 boost::json::value Number(double v);
