@@ -87,6 +87,23 @@ bool RefuseWhenLocked(const Caller& caller, const SubAreaRow& sa, httplib::Respo
     return false;
 }
 
+// Whether the caller may change this sub-area now; when not, the refusal (404, 409 or 403) is
+// answered.
+bool OpenForChange(StoreSession& s, const Caller& caller, const std::string& subAreaId, httplib::Response& res) {
+    auto sa = FindSubArea(s, caller, subAreaId);
+    if (!sa) {
+        SendError(res, 404, "Deze ruimte bestaat niet.");
+        return false;
+    }
+    return !RefuseWhenLocked(caller, *sa, res);
+}
+
+// Whether a stored design carries this "id".
+bool IsDesign(const json::value& d, std::string_view designId) {
+    const json::value* did = d.is_object() ? d.get_object().if_contains("id") : nullptr;
+    return did && did->is_string() && did->get_string() == designId;
+}
+
 }  // namespace
 
 json::object ConfigurationJson(StoreSession& s, const Caller& caller, const SubAreaRow& sa) {
@@ -156,21 +173,12 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         const std::string designId(id->get_string());
 
         StoreSession s(state.store, true);
-        auto sa = FindSubArea(s, *caller, subAreaId);
-        if (!sa) {
-            SendError(res, 404, "Deze ruimte bestaat niet.");
-            return;
-        }
-        if (RefuseWhenLocked(*caller, *sa, res)) return;
+        if (!OpenForChange(s, *caller, subAreaId, res)) return;
         auto latest = LatestVersion(s, subAreaId);
         if (!latest) latest.emplace();
         json::object* design = nullptr;
-        for (auto& d : latest->designs) {
-            if (d.is_object()) {
-                const json::value* did = d.get_object().if_contains("id");
-                if (did && did->is_string() && did->get_string() == designId) design = &d.get_object();
-            }
-        }
+        for (auto& d : latest->designs)
+            if (IsDesign(d, designId)) design = &d.get_object();
         if (!design) {
             SendError(res, 400, "Het gekozen ontwerp bestaat niet in deze ruimte.");
             return;
@@ -217,18 +225,12 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         const std::string designId(design["id"].get_string());
 
         StoreSession s(state.store, true);
-        auto sa = FindSubArea(s, *caller, subAreaId);
-        if (!sa) {
-            SendError(res, 404, "Deze ruimte bestaat niet.");
-            return;
-        }
-        if (RefuseWhenLocked(*caller, *sa, res)) return;
+        if (!OpenForChange(s, *caller, subAreaId, res)) return;
         auto latest = LatestVersion(s, subAreaId);
         if (!latest) latest.emplace();
         bool replaced = false;
         for (auto& d : latest->designs) {
-            const json::value* did = d.is_object() ? d.get_object().if_contains("id") : nullptr;
-            if (did && did->is_string() && did->get_string() == designId) {
+            if (IsDesign(d, designId)) {
                 d = design;
                 replaced = true;
             }
@@ -250,19 +252,13 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         const std::string subAreaId = req.matches[1];
         const std::string designId = req.matches[2];
         StoreSession s(state.store, true);
-        auto sa = FindSubArea(s, *caller, subAreaId);
-        if (!sa) {
-            SendError(res, 404, "Deze ruimte bestaat niet.");
-            return;
-        }
-        if (RefuseWhenLocked(*caller, *sa, res)) return;
+        if (!OpenForChange(s, *caller, subAreaId, res)) return;
         auto latest = LatestVersion(s, subAreaId);
         json::array kept;
         bool found = false;
         if (latest) {
             for (auto& d : latest->designs) {
-                const json::value* did = d.is_object() ? d.get_object().if_contains("id") : nullptr;
-                if (did && did->is_string() && did->get_string() == designId) {
+                if (IsDesign(d, designId)) {
                     found = true;
                 } else {
                     kept.push_back(std::move(d));
