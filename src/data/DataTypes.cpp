@@ -56,6 +56,29 @@ std::string_view ToString(VariationType value) {
     return value == VariationType::material ? "material" : "subProduct";
 }
 
+std::string_view DutchName(SubAreaType value) {
+    switch (value) {
+        case SubAreaType::Bathroom: return "Badkamer";
+        case SubAreaType::Kitchen: return "Keuken";
+        case SubAreaType::Toilet: return "Toilet";
+        case SubAreaType::RestOfHouse: return "Resterende ruimte";
+        case SubAreaType::Attic: return "Zolder";
+        case SubAreaType::Bedroom: return "Slaapkamer";
+        case SubAreaType::CrawlSpace: return "Kruipruimte";
+        case SubAreaType::EntranceCorridorAndStairs: return "Entree, gang en trappen";
+        case SubAreaType::Facade: return "Gevel";
+        case SubAreaType::Garage: return "Garage";
+        case SubAreaType::Garden: return "Tuin";
+        case SubAreaType::LivingRoom: return "Woonkamer";
+        case SubAreaType::MeterCabinet: return "Meterkast";
+        case SubAreaType::Roof: return "Dak";
+        case SubAreaType::StorageRoom: return "Berging";
+        case SubAreaType::Balcony: return "Balkon";
+        case SubAreaType::Unknown: return "Onbekend";
+    }
+    return "Onbekend";
+}
+
 std::optional<ProjectStatus> ProjectStatusFromName(std::string_view name) {
     if (name == "ongoing") return ProjectStatus::ongoing;
     if (name == "completed") return ProjectStatus::completed;

@@ -49,6 +49,9 @@ std::string_view ToString(GivesOrTakes value);
 std::string_view ToString(Function value);
 std::string_view ToString(VariationType value);
 
+// The Dutch name a tenant sees for a sub-area type ("Badkamer", "Onbekend").
+std::string_view DutchName(SubAreaType value);
+
 // Exact member-name lookups; nothing for any other text.
 std::optional<ProjectStatus> ProjectStatusFromName(std::string_view name);
 std::optional<SubAreaType> SubAreaTypeFromName(std::string_view name);

@@ -55,26 +55,9 @@ bool ReadFloorPlan(const bj::value* dimensions, SubAreaData& area) {
 // ---- SubAreaData ----
 
 std::string_view SubAreaData::TypeDisplayName(SubAreaType type) {
-    switch (type) {
-        case SubAreaType::Bathroom: return "Badkamer";
-        case SubAreaType::Kitchen: return "Keuken";
-        case SubAreaType::Toilet: return "Toilet";
-        case SubAreaType::RestOfHouse: return "";
-        case SubAreaType::Attic: return "Zolder";
-        case SubAreaType::Bedroom: return "Slaapkamer";
-        case SubAreaType::CrawlSpace: return "Kruipruimte";
-        case SubAreaType::EntranceCorridorAndStairs: return "Entree, gang en trappen";
-        case SubAreaType::Facade: return "Gevel";
-        case SubAreaType::Garage: return "Garage";
-        case SubAreaType::Garden: return "Tuin";
-        case SubAreaType::LivingRoom: return "Woonkamer";
-        case SubAreaType::MeterCabinet: return "Meterkast";
-        case SubAreaType::Roof: return "Dak";
-        case SubAreaType::StorageRoom: return "Berging";
-        case SubAreaType::Balcony: return "";
-        case SubAreaType::Unknown: return "Onbekend";
-    }
-    return "Onbekend";
+    // The rest of the house and a balcony are shown without a type name.
+    if (type == SubAreaType::RestOfHouse || type == SubAreaType::Balcony) return "";
+    return DutchName(type);
 }
 
 std::string SubAreaData::DisplayName() const {

@@ -96,26 +96,7 @@ std::string TextualQuestionsData::GetTypeTranslatedName(std::string_view type) {
         value = SubAreaTypeFromName(name);
     }
     if (!value) return kUnknown;
-    switch (*value) {
-        case SubAreaType::Bathroom: return "Badkamer";
-        case SubAreaType::Kitchen: return "Keuken";
-        case SubAreaType::Toilet: return "Toilet";
-        case SubAreaType::RestOfHouse: return "Resterende ruimte";
-        case SubAreaType::Attic: return "Zolder";
-        case SubAreaType::Bedroom: return "Slaapkamer";
-        case SubAreaType::CrawlSpace: return "Kruipruimte";
-        case SubAreaType::EntranceCorridorAndStairs: return "Entree, gang en trappen";
-        case SubAreaType::Facade: return "Gevel";
-        case SubAreaType::Garage: return "Garage";
-        case SubAreaType::Garden: return "Tuin";
-        case SubAreaType::LivingRoom: return "Woonkamer";
-        case SubAreaType::MeterCabinet: return "Meterkast";
-        case SubAreaType::Roof: return "Dak";
-        case SubAreaType::StorageRoom: return "Berging";
-        case SubAreaType::Balcony: return "Balkon";
-        case SubAreaType::Unknown: return "Onbekend";
-    }
-    return kUnknown;
+    return std::string(DutchName(*value));
 }
 
 ParseResult<std::vector<TextualQuestionsData::SubAreaQuestions>> TextualQuestionsData::Parse(std::string_view text) {
