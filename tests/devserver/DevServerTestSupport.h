@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DevServer.h"
+#include "DevServerSeed.h"
 #include "gtest/gtest.h"
 
 namespace DevserverTest {
@@ -24,45 +25,6 @@ namespace json = boost::json;
 inline int64_t WallClock() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-inline Devserver::DevServerOptions TestOptions() {
-    Devserver::DevServerOptions o;
-    o.port = 0;
-    // The cheapest argon2id cost: tests check behaviour, not the hash's strength.
-    o.pwhashOpsLimit = 1;
-    o.pwhashMemLimit = 8192;
-    o.workerThreads = 16;
-    return o;
-}
-
-inline std::string TemplateDatabase() {
-    namespace fs = std::filesystem;
-    struct stat st {};
-    stat("/proc/self/exe", &st);
-    const fs::path dir = fs::path(TRALVO_BINARY_DIR) / "devserver-test";
-    fs::create_directories(dir);
-    // One template per test executable and build of it; templates of its earlier builds go.
-    const std::string exe = fs::read_symlink("/proc/self/exe").filename().string();
-    const std::string prefix = "seeded-" + exe + "-";
-    const fs::path file = dir / (prefix + std::to_string(st.st_mtime) + ".sqlite");
-    if (!fs::exists(file)) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && entry.path() != file) fs::remove(entry.path(), ec);
-        }
-        const fs::path temp = dir / ("seeding-" + std::to_string(getpid()) + ".sqlite");
-        auto options = TestOptions();
-        options.dbPath = temp.string();
-        std::string error;
-        if (!Devserver::DevServer::SeedOnly(options, &error)) {
-            ADD_FAILURE() << "seed failed: " << error;
-            return {};
-        }
-        fs::rename(temp, file);  // atomic: parallel tests see a complete file or none
-    }
-    return file.string();
 }
 
 class ServerFixture : public ::testing::Test {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "../devserver/DevServerSeed.h"
 #include "catalogue/ProductCatalogue.h"
 #include "core/CentralManager.h"
 #include "core/Versioning.h"
@@ -43,36 +44,9 @@ namespace IntegrationTest {
 
 namespace fs = std::filesystem;
 
-inline Devserver::DevServerOptions ServerOptions() {
-    Devserver::DevServerOptions o;
-    o.port = 0;
-    // The cheapest hash cost: these tests are about the client.
-    o.pwhashOpsLimit = 1;
-    o.pwhashMemLimit = 8192;
-    o.workerThreads = 16;
-    return o;
-}
-
-// Seeded once per build of the test executable and copied for every test.
-inline std::string SeededDatabase() {
-    struct stat st {};
-    stat("/proc/self/exe", &st);
-    const fs::path dir = fs::path(TRALVO_BINARY_DIR) / "integration-test";
-    fs::create_directories(dir);
-    const fs::path file = dir / ("seeded-" + std::to_string(st.st_mtime) + ".sqlite");
-    if (!fs::exists(file)) {
-        const fs::path temp = dir / ("seeding-" + std::to_string(getpid()) + ".sqlite");
-        auto options = ServerOptions();
-        options.dbPath = temp.string();
-        std::string error;
-        if (!Devserver::DevServer::SeedOnly(options, &error)) {
-            ADD_FAILURE() << "seed failed: " << error;
-            return {};
-        }
-        fs::rename(temp, file);
-    }
-    return file.string();
-}
+// The backend's test options and its once-per-build seeded database.
+inline Devserver::DevServerOptions ServerOptions() { return DevserverTest::TestOptions(); }
+inline std::string SeededDatabase() { return DevserverTest::TemplateDatabase(); }
 
 class FaultProxy {
 public:
