@@ -15,8 +15,8 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-#include "catalogue/ImageConverter.h"
-#include "platform/ImageEncoding.h"
+#include "loaders/ImageConverter.h"
+#include "platform/image/ImageEncoding.h"
 
 namespace {
 

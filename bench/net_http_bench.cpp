@@ -32,7 +32,7 @@
 #include "net/WebRequesterSettings.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "platform/Storage.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <tiny_obj_loader.h>
 
-#include "catalogue/MeshParser.h"
+#include "loaders/MeshParser.h"
 
 namespace {
 

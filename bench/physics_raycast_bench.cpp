@@ -7,9 +7,9 @@
 #include <random>
 
 #include "platform/Clock.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 #include "platform/SceneObject.h"
 
 using namespace Platform;

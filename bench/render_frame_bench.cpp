@@ -11,7 +11,7 @@
 #include "platform/render/GLContext.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 #include "platform/ui/UIBatch.h"
 #include "platform/ui/UIBuild.h"
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "catalogue/TextureUtils.h"
+#include "loaders/TextureUtils.h"
 #include "platform/WorkerPool.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "room/Triangulator.h"
+#include "geometry/Triangulator.h"
 
 using Platform::Vector2;
 

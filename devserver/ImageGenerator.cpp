@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MeshGenerator.h"
-#include "platform/ImageEncoding.h"
+#include "platform/image/ImageEncoding.h"
 
 namespace Devserver {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "catalogue/ImageConverter.h"
+#include "loaders/ImageConverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A smaller limit than the app's keeps every run within the fuzzer's memory budget.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Log.h"
-#include "platform/anim/Animator.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 

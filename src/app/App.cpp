@@ -7,11 +7,10 @@
 #include <thread>
 
 #include "app/Script.h"
-#include "app/Backdrop.h"
-#include "app/StartScreen.h"
+#include "shell/ShellTemplates.h"
 #include "input/InputTemplates.h"
-#include "core/AppComponent.h"
-#include "core/CentralManager.h"
+#include "session/AppComponent.h"
+#include "session/CentralManager.h"
 #include "core/ComponentExtensions.h"
 #include "core/Events.h"
 #include "core/Flow.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/Font.h"
 #include "ui/Loader.h"
 #include "ui/Messenger.h"
+#include "ui/UITemplates.h"
 
 namespace Velto {
 namespace {
@@ -233,12 +233,10 @@ void App::ShowDemoMessages() {
 }
 
 void App::RegisterTemplates() {
-    Platform::Templates::Instance().Register("StartScreen", [](Platform::SceneObject& o) {
-        o.AddComponent<ArvoTools::Flow::FlowStateComponent>();
-        o.AddComponent<StartScreen>();
-    });
+    // In floor order, so that a higher floor may replace what a lower one registered.
     Velto::Control::RegisterInputTemplates();
-    RegisterBackdropTemplate();
+    Velto::UI::RegisterUITemplates();
+    RegisterShellTemplates();
 }
 
 bool App::Start() {

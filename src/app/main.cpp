@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/LoginRun.h"
+#include "shell/LoginRun.h"
 #include "net/StartupFlags.h"
 #include "platform/Storage.h"
 

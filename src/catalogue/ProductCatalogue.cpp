@@ -4,8 +4,8 @@
 #include <chrono>
 #include <span>
 
-#include "catalogue/ImageConverter.h"
-#include "catalogue/MeshParser.h"
+#include "loaders/ImageConverter.h"
+#include "loaders/MeshParser.h"
 #include "net/UrlPath.h"
 #include "platform/Log.h"
 #include "platform/Texture.h"

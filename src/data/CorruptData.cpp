@@ -1,16 +1,11 @@
 #include "data/CorruptData.h"
 
-#include "platform/Log.h"
-#include "ui/Messenger.h"
+#include "core/UserNotice.h"
 
 namespace Velto::Data {
 
 void ReportCorruptData(const std::string& header, const std::string& message) {
-    if (Messenger* messenger = Messenger::Instance()) {
-        messenger->AddMessage(header, message, {}, "OK");
-        return;
-    }
-    Platform::Log::Warning(header + ": " + message);
+    UserNotice::ReportDataError(header, message);
 }
 
 std::string CorruptRecordText(const std::string& kind, const std::string& name) {

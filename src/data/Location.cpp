@@ -6,7 +6,7 @@
 #include "data/Configuration.h"
 #include "data/CorruptData.h"
 #include "platform/Log.h"
-#include "room/GeometryHelper.h"
+#include "geometry/GeometryHelper.h"
 
 namespace Velto::Data {
 namespace {

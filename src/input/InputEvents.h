@@ -4,7 +4,7 @@
 // input event (InputEvent::HasConsumer tells whether an object took it).
 #include "core/GlobalEventsManager.h"
 #include "platform/Math.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 
 namespace ArvoTools::Input {
 

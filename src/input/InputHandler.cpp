@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 #include "platform/ui/EventSystem.h"
 
 namespace ArvoTools::Input {

@@ -3,7 +3,7 @@
 #include "core/Events.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
-#include "platform/anim/Tween.h"
+#include "platform/render/Tween.h"
 #include "platform/ui/Graphic.h"
 
 namespace Velto::Control {

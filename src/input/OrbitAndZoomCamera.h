@@ -12,7 +12,7 @@
 #include "input/ArvoBehaviour.h"
 #include "input/InputEvents.h"
 #include "platform/Signal.h"
-#include "platform/anim/Tween.h"
+#include "platform/render/Tween.h"
 
 namespace Velto::Control {
 

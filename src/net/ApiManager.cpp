@@ -1,17 +1,18 @@
 #include "net/ApiManager.h"
 
+#include "core/UserNotice.h"
+
 #include <boost/json.hpp>
 
 #include <span>
 
-#include "catalogue/ImageConverter.h"
-#include "catalogue/TextureUtils.h"
+#include "loaders/ImageConverter.h"
+#include "loaders/TextureUtils.h"
 #include "data/Json.h"
 #include "net/DownloadManager.h"
 #include "net/UrlPath.h"
 #include "net/WebRequester.h"
 #include "platform/Log.h"
-#include "ui/Messenger.h"
 
 namespace Velto::Data {
 
@@ -210,10 +211,7 @@ void ApiManager::GetProductMetaData(const std::string& token, const std::string&
             }
             std::optional<ProductData> product = ReadProduct(text);
             if (!product) {
-                if (Messenger* messenger = Messenger::Instance())
-                    messenger->AddJsonErrorMessage("could not parse product data", text);
-                else
-                    Platform::Log::Warning("[ApiManager.GetProductMetaData] could not parse product data");
+                UserNotice::ShowJsonError("could not parse product data", text);
             }
             callback(true, std::move(product), "");
         }));

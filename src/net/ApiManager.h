@@ -17,7 +17,7 @@
 #include "data/Configuration.h"
 #include "data/Location.h"
 #include "data/Product.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "platform/Math.h"
 #include "platform/Texture.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 class DownloadManager {
 public:

@@ -4,7 +4,7 @@
 
 #include "core/SettingsFile.h"
 #include "net/WebRequesterSettings.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 bool InternetConnectionChecker::HasInternet() {
     const auto& settings = ArvoTools::Util::SettingsFile<WebRequesterSettings>::Instance();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/Loader.h"
+#include "core/UserNotice.h"
 
 namespace Velto::Net::LoaderLink {
 
@@ -36,20 +36,19 @@ void Forward(Action action, const std::string& text, const void* owner) {
         break;
     case Action::RemoveBackground: std::erase(s.background, owner); break;
     }
-    Velto::UI::Loader* loader = Velto::UI::Loader::Instance();
-    if (!loader) return;
+    using Velto::UserNotice::LoadingAction;
     switch (action) {
-    case Action::ShowOverlay: loader->Show(text); break;
-    case Action::SetOverlayText: loader->UpdateText(text); break;
-    case Action::HideOverlay: loader->Hide(); break;
-    case Action::AddBackground: loader->ShowBackgroundLoader(owner); break;
-    case Action::RemoveBackground: loader->HideBackgroundLoader(owner); break;
+    case Action::ShowOverlay: UserNotice::Loading(LoadingAction::Show, text); break;
+    case Action::SetOverlayText: UserNotice::Loading(LoadingAction::SetText, text); break;
+    case Action::HideOverlay: UserNotice::Loading(LoadingAction::Hide); break;
+    case Action::AddBackground: UserNotice::Loading(LoadingAction::AddBackground, {}, owner); break;
+    case Action::RemoveBackground: UserNotice::Loading(LoadingAction::RemoveBackground, {}, owner); break;
     }
 }
 
 bool OverlayShown() {
     // Others (screens that load) show the same overlay, so the Loader's own flag decides.
-    if (Velto::UI::Loader* loader = Velto::UI::Loader::Instance()) return loader->IsShowing();
+    if (std::optional<bool> shown = UserNotice::LoadingShown()) return *shown;
     return Mutable().overlayShown;
 }
 const State& Current() { return Mutable(); }

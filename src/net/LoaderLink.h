@@ -1,8 +1,8 @@
 #pragma once
 // How the network layer reaches the loading overlay ("laden...") and the small background
-// indicator. Every call goes through Forward(), the one place that talks to the scene's
-// Velto::UI::Loader (when there is one); what was asked is also kept here, so the overlay
-// texts can be checked without a UI.
+// indicator. Every call goes through Forward(), the one place that hands it to the user-notice
+// sink (core/UserNotice.h, where the UI floor installs the Loader); what was asked is also kept
+// here, so the overlay texts can be checked without a UI.
 // Main thread only.
 #include <string>
 #include <vector>

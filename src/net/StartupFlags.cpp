@@ -3,7 +3,7 @@
 #include "core/SettingsFile.h"
 #include "net/WebRequester.h"
 #include "net/WebRequesterSettings.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 namespace Velto::Net {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 class WebRequesterSetting;
 

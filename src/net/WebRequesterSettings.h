@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 class WebRequesterSetting {
 public:

@@ -1,10 +1,8 @@
-// Scene-object forms of MeshHelper: the room's meshes on objects with the renderer's mesh
-// components. Kept apart from MeshHelper.cpp so that the plain geometry needs no renderer.
-#include "room/MeshHelper.h"
+#include "room/MeshObjects.h"
 
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 #include "platform/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
 
@@ -31,29 +29,29 @@ SceneObject& MeshObject(Platform::Engine& engine, std::string name, Platform::Tr
 
 }  // namespace
 
-SceneObject& MeshHelper::GenerateMeshWith4Coordinates(Platform::Engine& engine, std::span<const Vector3> points) {
+SceneObject& RoomMeshHelper::GenerateMeshWith4Coordinates(Platform::Engine& engine, std::span<const Vector3> points) {
     return MeshObject(engine, "", nullptr, GenerateWallMesh(points));
 }
 
-SceneObject& MeshHelper::GenerateMeshFromCoordinates(Platform::Engine& engine, std::span<const Vector3> points,
-                                                     bool flipNormals) {
+SceneObject& RoomMeshHelper::GenerateMeshFromCoordinates(Platform::Engine& engine, std::span<const Vector3> points,
+                                                         bool flipNormals) {
     std::shared_ptr<Mesh> mesh = GenerateSurfaceMesh(points, flipNormals);
     SceneObject& object = MeshObject(engine, "", nullptr, mesh);
     object.AddComponent<Platform::MeshCollider>().SetMesh(mesh);
     return object;
 }
 
-SceneObject& MeshHelper::CreateFloorThickPart(Platform::Engine& engine, std::span<const Vector3> points,
+SceneObject& RoomMeshHelper::CreateFloorThickPart(Platform::Engine& engine, std::span<const Vector3> points,
                                               WallGeometry& wall) {
     return MeshObject(engine, "floorThickPart", wall.transform, CreateFloorThickPart(points, wall));
 }
 
-SceneObject& MeshHelper::CreateCeilingThickPart(Platform::Engine& engine, std::span<const Vector3> points,
+SceneObject& RoomMeshHelper::CreateCeilingThickPart(Platform::Engine& engine, std::span<const Vector3> points,
                                                 const WallGeometry& wall) {
     return MeshObject(engine, "floorCeilingPart", wall.transform, CreateCeilingThickPart(points, wall));
 }
 
-SceneObject& MeshHelper::CreateWallThickPart(Platform::Engine& engine, std::span<const Vector3> points,
+SceneObject& RoomMeshHelper::CreateWallThickPart(Platform::Engine& engine, std::span<const Vector3> points,
                                              const WallGeometry& wall) {
     return MeshObject(engine, "thickwall", wall.transform, CreateWallThickPart(points, wall));
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Signal.h"
-#include "platform/anim/Animator.h"
+#include "platform/ui/Animator.h"
 
 namespace ArvoTools::UI {
 

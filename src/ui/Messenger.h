@@ -20,7 +20,7 @@
 
 #include "core/SceneSingleton.h"
 #include "platform/Signal.h"
-#include "platform/anim/Animator.h"
+#include "platform/ui/Animator.h"
 
 namespace Platform::UI {
 class Button;

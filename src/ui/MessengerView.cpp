@@ -2,7 +2,7 @@
 // large buttons and a dark notification strip at the top.
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
-#include "platform/anim/Animator.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/UIBuild.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ImageEncoding.h"
+#include "platform/image/ImageEncoding.h"
 #include "platform/Log.h"
 #include "platform/Texture.h"
 

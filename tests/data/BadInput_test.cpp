@@ -82,7 +82,7 @@ TEST(BadInput, JsonOfTheWrongKindFailsTheObjectEntryPoints) {
 }
 
 TEST(BadInput, WrongMemberTypesGiveDefaults) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     auto product = ProductData::Parse(R"({"name":["x"],"id":{},"type":5,"price":{"v":1},"boxSize":"groot",
         "connections":{"a":1},"variationGroups":"geen","behavior":"hanging","materialProperties":[],
         "subCategory":{},"description":null})");

@@ -32,7 +32,7 @@ std::string Config(const std::string& productList) {
 // ---- the fixture configuration ----
 
 TEST(ConfigurationParse, FixtureMembersAndSelectedDesign) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ConfigurationData config = ParseOk(DataTest::ReadFixture("configuration.json"));
     EXPECT_EQ(config.ID, "cfg-bath-4711");
     EXPECT_EQ(config.Name, "Badkamer Dorpsstraat 12");
@@ -67,7 +67,7 @@ TEST(ConfigurationParse, FixtureMembersAndSelectedDesign) {
 }
 
 TEST(ConfigurationParse, FixtureMessagesComeOncePerFaultInParseOrder) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     Platform::ScopedLogCapture log;
     ParseOk(DataTest::ReadFixture("configuration.json"));
     EXPECT_EQ(scene.Texts(), (std::vector<std::string>{
@@ -180,14 +180,14 @@ TEST(ConfigurationParse, UnreadableEntriesAreLeftOutWithOneRoomMessagePerDesign)
         Entry(R"("selected":{"id":"p","extraPrice":0},"replacements":{})"),
     };
     for (const auto& entry : bad) {
-        DataTest::MessengerScene scene;
+        DataTest::RecordedNotices scene;
         ConfigurationData config =
             ParseOk(Config(entry + "," + Entry(R"("selected":{"id":"ok","extraPrice":0},"replacements":[])") + "," + entry));
         ASSERT_EQ(config.SelectedDesign()->ProductList.size(), 1u) << entry;
         EXPECT_EQ(config.SelectedDesign()->ProductList[0].SelectedProduct.ID, "ok");
         EXPECT_EQ(scene.Texts(), (std::vector<std::string>{kRoomText})) << entry;
     }
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ConfigurationData config = ParseOk(Config(Entry(
         R"("selected":{"id":"p","extraPrice":0},"replacements":[{"id":"r1","extraPrice":5},{"id":"r2"}])")));
     ASSERT_EQ(config.SelectedDesign()->ProductList.size(), 1u);

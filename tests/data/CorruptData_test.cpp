@@ -5,8 +5,8 @@
 
 using namespace Velto::Data;
 
-TEST(CorruptDataReport, GoesToTheScenesMessengerAsOneButtonMessage) {
-    DataTest::MessengerScene scene;
+TEST(CorruptDataReport, GoesToTheUserNoticeSinkAsOneButtonMessage) {
+    DataTest::RecordedNotices scene;
     Platform::ScopedLogCapture log;
     ReportCorruptData("Foutmelding", "tekst");
     auto messages = scene.Messages();
@@ -18,8 +18,8 @@ TEST(CorruptDataReport, GoesToTheScenesMessengerAsOneButtonMessage) {
     EXPECT_FALSE(log.Contains("tekst"));
 }
 
-TEST(CorruptDataReport, WithoutMessengerTheMessageIsLogged) {
+TEST(CorruptDataReport, WithoutASinkTheMessageIsLogged) {
     Platform::ScopedLogCapture log;
-    ReportCorruptData("Foutmelding", "zonder messenger");
-    EXPECT_EQ(log.Count("Foutmelding: zonder messenger"), 1u);
+    ReportCorruptData("Foutmelding", "zonder sink");
+    EXPECT_EQ(log.Count("Foutmelding: zonder sink"), 1u);
 }

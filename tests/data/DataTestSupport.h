@@ -1,18 +1,17 @@
 #pragma once
-// Shared by the record tests: fixture files and a scene with a Messenger whose queue the
-// tests read to see which corrupt-data messages were queued, and when.
+// Shared by the record tests: fixture files and a recording user-notice sink that the tests
+// read to see which corrupt-data messages were sent, and when.
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Engine.h"
-#include "ui/Messenger.h"
+#include "core/UserNotice.h"
 
 namespace DataTest {
 
@@ -33,24 +32,28 @@ struct QueuedMessage {
     bool hasCallback;
 };
 
-// A scene that holds one Messenger, for as long as the object lives.
-class MessengerScene {
+// Records what the records send to the user-notice sink, for as long as the object lives.
+class RecordedNotices {
 public:
-    MessengerScene() : engine_(std::make_unique<Platform::Engine>(clock_)) {
-        messenger_ = &engine_->CreateObject("Messenger").AddComponent<Messenger>();
+    RecordedNotices() {
+        Velto::UserNotice::Sink sink;
+        sink.message = [this](const std::string& header, const std::string& message, std::function<void()> callback,
+                              const std::string& button) {
+            messages_.push_back({header, message, button, static_cast<bool>(callback)});
+        };
+        Velto::UserNotice::Install(std::move(sink));
     }
-    std::vector<QueuedMessage> Messages() const {
-        std::vector<QueuedMessage> out;
-        for (const auto& m : messenger_->MessageQueue())
-            out.push_back({m.Header, m.Message, m.BtnTxt, static_cast<bool>(m.Callback)});
-        return out;
-    }
+    ~RecordedNotices() { Velto::UserNotice::Uninstall(); }
+    RecordedNotices(const RecordedNotices&) = delete;
+    RecordedNotices& operator=(const RecordedNotices&) = delete;
+
+    const std::vector<QueuedMessage>& Messages() const { return messages_; }
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const auto& m : messenger_->MessageQueue()) out.push_back(m.Message);
+        for (const auto& m : messages_) out.push_back(m.message);
         return out;
     }
-    // Every queued message is a "Foutmelding" with "OK" and no callback.
+    // Every message is a "Foutmelding" with "OK" and no callback.
     void ExpectAllCorruptDataForm() const {
         for (const auto& m : Messages()) {
             EXPECT_EQ(m.header, "Foutmelding");
@@ -60,9 +63,7 @@ public:
     }
 
 private:
-    Platform::ManualClock clock_;
-    std::unique_ptr<Platform::Engine> engine_;
-    Messenger* messenger_ = nullptr;
+    std::vector<QueuedMessage> messages_;
 };
 
 inline std::string ProductText(const std::string& name) {

@@ -23,7 +23,7 @@ std::string SubArea(const std::string& members) {
 // ---- location body ----
 
 TEST(LocationParse, FixtureKeepsValidRoomsInOrderAndDropsTheInvalidOnesSilentlyOrWithMessage) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     Location location = ParseFixtureLocation();
     EXPECT_EQ(location.ID, "loc-4711");
     EXPECT_EQ(location.Type, "appartement");
@@ -96,7 +96,7 @@ TEST(LocationParse, ABodyThatIsNoObjectFailsTheResponse) {
 // ---- sub-areas ----
 
 TEST(SubAreaParse, ValidationLeavesOutMissingNullEmptyOrNullTextMembersWithoutMessage) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     const char* cases[] = {
         R"({"type":"kitchen","editable":true,"dimensions":{"W":1,"H":1,"D":1}})",
         R"({"id":"","type":"kitchen","editable":true,"dimensions":{"W":1,"H":1,"D":1}})",
@@ -123,7 +123,7 @@ TEST(SubAreaParse, UnreadableRoomsAreLeftOutWithTheRoomMessage) {
         R"("editable":true,"dimensions":{"H":2400,"points":[{"X":0,"Y":"abc"}]})",
     };
     for (const char* members : cases) {
-        DataTest::MessengerScene scene;
+        DataTest::RecordedNotices scene;
         EXPECT_FALSE(SubAreaData::Parse(SubArea(members)).has_value()) << members;
         EXPECT_EQ(scene.Texts(), (std::vector<std::string>{
                                      "LET OP! De data van SubArea: sa-1 is corrupt. Deze ruimte wordt niet getoond."}))

@@ -24,7 +24,7 @@ std::string WithBox(const std::string& members) {
 // ---- the fixture product ----
 
 TEST(ProductParse, FixtureProductReadsEveryMember) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ProductData p = ParseOk(DataTest::ReadFixture("product.json"));
     EXPECT_EQ(p.ID, "prod-lago-80");
     EXPECT_EQ(p.Name, "Wastafelmeubel Lago 80");
@@ -66,7 +66,7 @@ TEST(ProductParse, FixtureProductReadsEveryMember) {
 }
 
 TEST(ProductParse, CorruptBoxSizeGivesZeroBoxAndOneProductMessage) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ProductData p = ParseOk(DataTest::ReadFixture("product.json"));
     EXPECT_EQ(p.BoxSize, Platform::Vector3(0.0f));
     EXPECT_EQ(scene.Texts(), (std::vector<std::string>{DataTest::ProductText("Wastafelmeubel Lago 80")}));
@@ -74,7 +74,7 @@ TEST(ProductParse, CorruptBoxSizeGivesZeroBoxAndOneProductMessage) {
 }
 
 TEST(ProductParse, BoxSizeDropsItsHeight) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ProductData p = ParseOk(WithBox(""));
     EXPECT_EQ(p.BoxSize, Platform::Vector3(0.6f, 0.0f, 0.56f));
     EXPECT_TRUE(scene.Messages().empty());
@@ -99,7 +99,7 @@ TEST(ProductParse, ConnectionFaultsKeepTheProductWithOneMessage) {
         {R"([{"function":"gas","givesOrTakes":"gives","connectionRange":1,"connectionPoint":[]}])", 1, true},
     };
     for (const auto& c : cases) {
-        DataTest::MessengerScene scene;
+        DataTest::RecordedNotices scene;
         ProductData p = ParseOk(WithBox(std::string("\"connections\":") + c.connections));
         EXPECT_EQ(p.Connectors.size(), c.connectors) << c.connections;
         EXPECT_EQ(scene.Messages().size(), c.message ? 1u : 0u) << c.connections;
@@ -107,7 +107,7 @@ TEST(ProductParse, ConnectionFaultsKeepTheProductWithOneMessage) {
 }
 
 TEST(ProductParse, BadConnectionPointKeepsZeroesAndTheReadableSubConnectors) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ProductData p = ParseOk(WithBox(
         R"("connections":[{"function":"electrical","givesOrTakes":"gives","connectionRange":0.2,
             "connectionPoint":{"position":{"X":0.3},"rotation":{"X":0,"Y":90,"Z":0},
@@ -121,7 +121,7 @@ TEST(ProductParse, BadConnectionPointKeepsZeroesAndTheReadableSubConnectors) {
 }
 
 TEST(ProductParse, GroupMessagesComeBeforeTheProductMessage) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     ParseOk(R"({"name":"Kast","boxSize":{"X":1,"Z":1},"variationGroups":[{"name":"Greep","type":"material"}]})");
     EXPECT_EQ(scene.Texts(), (std::vector<std::string>{DataTest::GroupText("Greep"), DataTest::ProductText("Kast")}));
 }
@@ -183,7 +183,7 @@ TEST(ProductParse, MaterialPropertiesNeedGlossyReflectionsAndThenAllFour) {
         {R"(null)", false, false},
     };
     for (const auto& c : cases) {
-        DataTest::MessengerScene scene;
+        DataTest::RecordedNotices scene;
         ProductData p = ParseOk(WithBox(std::string("\"materialProperties\":") + c.material));
         EXPECT_EQ(p.MaterialPropertyData.has_value(), c.present) << c.material;
         EXPECT_EQ(scene.Messages().size(), c.message ? 1u : 0u) << c.material;

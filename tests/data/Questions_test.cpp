@@ -16,7 +16,7 @@ std::vector<TextualQuestionsData::SubAreaQuestions> FixtureGroups() {
 }  // namespace
 
 TEST(QuestionGroups, GroupedByTranslatedTypeAndAreaInOrderOfFirstQuestion) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     auto groups = FixtureGroups();
     std::vector<std::string> summary;
     for (const auto& g : groups) {
@@ -67,7 +67,7 @@ TEST(QuestionParse, BrokenQuestionsAreLeftOutWithTheirMessage) {
         R"({"id":"q","question":"Vraag","area":{"id":"a"},"answers":[{"answer":"Ja","price":"1"}]})",
     };
     for (const char* json : cases) {
-        DataTest::MessengerScene scene;
+        DataTest::RecordedNotices scene;
         EXPECT_FALSE(TenantQuestion::Parse(bj::parse(json)).has_value()) << json;
         EXPECT_EQ(scene.Texts(),
                   (std::vector<std::string>{"LET OP! De data van Vraag: Vraag is corrupt. Deze vraag wordt niet getoond."}))

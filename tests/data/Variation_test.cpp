@@ -60,7 +60,7 @@ TEST(VariationGroupParse, MaterialGroupOfTheFixture) {
 }
 
 TEST(VariationGroupParse, OptionalSubProductGroupWithLocationsAndProfiles) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     auto g = FixtureGroup("Kraan");
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Type, VariationType::subProduct);
@@ -110,7 +110,7 @@ TEST(VariationGroupParse, BrokenGroupsAreLeftOutWithTheGroupMessage) {
         R"({"name":"Greep","type":"sub-product","isNeeded":true,"profile":{"profileOptions":[]}})",
     };
     for (const char* json : cases) {
-        DataTest::MessengerScene scene;
+        DataTest::RecordedNotices scene;
         EXPECT_EQ(Group(json), nullptr) << json;
         EXPECT_EQ(scene.Texts(), (std::vector<std::string>{DataTest::GroupText("Greep")})) << json;
         scene.ExpectAllCorruptDataForm();
@@ -118,7 +118,7 @@ TEST(VariationGroupParse, BrokenGroupsAreLeftOutWithTheGroupMessage) {
 }
 
 TEST(VariationGroupParse, ProductKeepsItsOtherGroupsWhenOneIsBroken) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     auto product = ProductData::Parse(R"({"name":"Kast","boxSize":{"X":1,"Y":1,"Z":1},"variationGroups":[
         {"name":"Front","type":"material","isNeeded":true,"textures":[]},
         {"name":"Greep","type":"material"},
@@ -131,7 +131,7 @@ TEST(VariationGroupParse, ProductKeepsItsOtherGroupsWhenOneIsBroken) {
 }
 
 TEST(VariationGroupParse, ChoiceWithoutExtraPriceAndBadLocationsGiveOneMessage) {
-    DataTest::MessengerScene scene;
+    DataTest::RecordedNotices scene;
     auto g = Group(R"({"name":"Kraan","type":"sub-product","isNeeded":true,
         "productOptions":[{"name":"A","productId":"a","extraPrice":0},{"name":"B","productId":"b"},
                           {"name":"C","productId":"c","extraPrice":"duur"}],

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "DevServerTestSupport.h"
-#include "catalogue/ImageConverter.h"
-#include "catalogue/MeshParser.h"
+#include "loaders/ImageConverter.h"
+#include "loaders/MeshParser.h"
 #include "data/Configuration.h"
 #include "data/Location.h"
 #include "data/Product.h"

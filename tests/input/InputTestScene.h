@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "platform/Engine.h"
 #include "platform/Gesture.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 #include "platform/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/EventSystem.h"

@@ -6,7 +6,7 @@
 #include "input/GestureCommands.h"
 #include "input/InputHandler.h"
 #include "input/MainCam.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/Storage.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "IntegrationSupport.h"
-#include "app/LoginRun.h"
+#include "shell/LoginRun.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "platform/ImageEncoding.h"
+#include "platform/image/ImageEncoding.h"
 #include "net/NetTestSupport.h"
 
 namespace {

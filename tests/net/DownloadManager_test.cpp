@@ -8,8 +8,7 @@
 
 #include "net/NetTestSupport.h"
 #include "net/UrlPath.h"
-#include "platform/ui/Text.h"
-#include "ui/Loader.h"
+#include "core/UserNotice.h"
 
 namespace {
 
@@ -99,22 +98,44 @@ TEST_F(DownloadManagerTest, BlockingRequestsQueuedBehindAnotherShowZeroOfThree) 
     EXPECT_TRUE(Velto::Net::LoaderLink::Current().background.empty());
 }
 
-TEST_F(DownloadManagerTest, SceneLoaderShowsTheCounterAndTheBackgroundIndicator) {
-    Velto::UI::Loader& loader = Velto::UI::BuildLoader(loop.Engine());
+// What reaches the scene's Loader: the counter and the background indicator, through the
+// user-notice sink that the UI installs.
+TEST_F(DownloadManagerTest, LoaderSinkShowsTheCounterAndTheBackgroundIndicator) {
+    using Velto::UserNotice::LoadingAction;
+    struct FakeLoader {
+        bool showing = false;
+        std::string text;
+        std::vector<const void*> background;
+    } fake;
+    Velto::UserNotice::Sink sink;
+    sink.loading = [&fake](LoadingAction action, const std::string& text, const void* owner) {
+        switch (action) {
+        case LoadingAction::Show: fake.showing = true; fake.text = text; break;
+        case LoadingAction::SetText: fake.text = text; break;
+        case LoadingAction::Hide: fake.showing = false; break;
+        case LoadingAction::AddBackground: fake.background.push_back(owner); break;
+        case LoadingAction::RemoveBackground: std::erase(fake.background, owner); break;
+        }
+    };
+    sink.loadingShown = [&fake]() -> std::optional<bool> { return fake.showing; };
+    Velto::UserNotice::Install(std::move(sink));
+    struct Uninstall {
+        ~Uninstall() { Velto::UserNotice::Uninstall(); }
+    } uninstall;
+
     for (const char* p : {"/bg", "/a", "/b"}) server.Answer(p, 200, p);
     Result bg, a, b;
     Get("/bg", bg);
-    EXPECT_EQ(loader.ActiveLoaderCount(), 1u);
-    EXPECT_FALSE(loader.IsShowing());
+    EXPECT_EQ(fake.background.size(), 1u);
+    EXPECT_FALSE(fake.showing);
     Get("/a", a, "0", Type::BYTE, false, true);
     Get("/b", b, "0", Type::BYTE, false, true);
     ASSERT_TRUE(loop.RunUntil([&] { return bg.calls == 1; }));
-    EXPECT_TRUE(loader.IsShowing());
-    ASSERT_NE(loader.waitTxt, nullptr);
-    EXPECT_EQ(loader.waitTxt->text, "Even geduld alstublieft (0 van 2) wordt gedownload");
+    EXPECT_TRUE(fake.showing);
+    EXPECT_EQ(fake.text, "Even geduld alstublieft (0 van 2) wordt gedownload");
     WaitIdle();
-    EXPECT_FALSE(loader.IsShowing());
-    EXPECT_EQ(loader.ActiveLoaderCount(), 0u);
+    EXPECT_FALSE(fake.showing);
+    EXPECT_TRUE(fake.background.empty());
 }
 
 TEST_F(DownloadManagerTest, WaitingRequestsForOneCommandShareOneTransfer) {

@@ -1,4 +1,4 @@
-#include "room/MeshHelper.h"
+#include "room/MeshObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
 
 using Platform::SceneObject;
 using Platform::Vector3;
 using Velto::MeshHelper;
+using Velto::RoomMeshHelper;
 using Velto::WallGeometry;
 
 namespace {
@@ -22,7 +23,7 @@ class MeshObjects : public ::testing::Test {
 protected:
     Platform::ManualClock clock;
     Platform::Engine engine{clock};
-    MeshHelper helper;
+    RoomMeshHelper helper;
 };
 
 TEST_F(MeshObjects, WallQuadIsAnUnnamedSurfaceWithoutCollider) {

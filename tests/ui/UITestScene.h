@@ -6,7 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Storage.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 #include "platform/ui/EventSystem.h"
 
 namespace UITest {

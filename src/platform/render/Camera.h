@@ -12,7 +12,7 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 
 namespace Platform {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/render/RenderTarget.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 #include "platform/ui/EventSystem.h"
 
 namespace Platform {

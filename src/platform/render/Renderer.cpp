@@ -1,6 +1,6 @@
 #include "platform/render/Renderer.h"
 
-#include "platform/ImageEncoding.h"
+#include "platform/image/ImageEncoding.h"
 
 #include <GLES3/gl3.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Platform::UI {

@@ -8,7 +8,7 @@
 // screen pixels by its scale factor.
 #include "platform/Component.h"
 #include "platform/Math.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 
 namespace Platform::UI {
 

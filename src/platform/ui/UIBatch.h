@@ -8,7 +8,7 @@
 
 #include "platform/Math.h"
 #include "platform/Texture.h"
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 
 namespace Platform::UI {
 

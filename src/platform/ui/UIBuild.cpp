@@ -2,7 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
-#include "platform/anim/Animator.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/CanvasGroup.h"
 
 namespace Platform::UI::Build {

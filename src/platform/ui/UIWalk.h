@@ -4,7 +4,7 @@
 // batch builder and the widget queries.
 #include <functional>
 
-#include "platform/render/Screen.h"
+#include "platform/Screen.h"
 
 namespace Platform {
 class SceneObject;

@@ -1,0 +1,210 @@
+#include "geometry/Triangulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+using Platform::Vector2;
+
+namespace {
+
+double SignedArea(const std::vector<Vector2>& poly) {
+    double a = 0;
+    for (size_t p = poly.size() - 1, q = 0; q < poly.size(); p = q++) {
+        a += double(poly[p].x) * poly[q].y - double(poly[q].x) * poly[p].y;
+    }
+    return a / 2;
+}
+
+double TriangleArea(const Vector2& a, const Vector2& b, const Vector2& c) {
+    return ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) / 2;
+}
+
+bool InPolygon(const std::vector<Vector2>& poly, const Vector2& p) {
+    bool inside = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool InTriangle(const Vector2& a, const Vector2& b, const Vector2& c, const Vector2& p) {
+    // Triangles are clockwise: p is inside when it is right of every edge.
+    return TriangleArea(a, b, p) < 0 && TriangleArea(b, c, p) < 0 && TriangleArea(c, a, p) < 0;
+}
+
+// Every triangle is clockwise with area, the areas add up to the outline's, and every sample
+// point of a fine grid is covered once inside the outline and never outside it.
+void ExpectExactCover(const std::vector<Vector2>& poly, const std::vector<int>& indices) {
+    ASSERT_EQ(indices.size() % 3, 0u);
+    ASSERT_FALSE(indices.empty());
+    double total = 0;
+    for (size_t i = 0; i < indices.size(); i += 3) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(indices[i + k], 0);
+            ASSERT_LT(indices[i + k], static_cast<int>(poly.size()));
+        }
+        const double a = TriangleArea(poly[indices[i]], poly[indices[i + 1]], poly[indices[i + 2]]);
+        EXPECT_LE(a, 0.0) << "triangle " << i / 3 << " is not clockwise";
+        total += -a;
+    }
+    EXPECT_NEAR(total, std::fabs(SignedArea(poly)), 1e-6 * std::max(1.0, std::fabs(SignedArea(poly))));
+
+    float minX = poly[0].x, maxX = minX, minY = poly[0].y, maxY = minY;
+    for (const Vector2& p : poly) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    const int steps = 97;  // odd, so samples rarely sit exactly on an axis-aligned edge
+    int errors = 0;
+    for (int sy = 0; sy < steps && errors < 5; ++sy) {
+        for (int sx = 0; sx < steps && errors < 5; ++sx) {
+            const Vector2 p(minX + (maxX - minX) * (sx + 0.37f) / steps, minY + (maxY - minY) * (sy + 0.61f) / steps);
+            int covered = 0;
+            for (size_t i = 0; i < indices.size(); i += 3) {
+                covered += InTriangle(poly[indices[i]], poly[indices[i + 1]], poly[indices[i + 2]], p) ? 1 : 0;
+            }
+            const int expected = InPolygon(poly, p) ? 1 : 0;
+            if (covered != expected) {
+                ++errors;
+                ADD_FAILURE() << "point (" << p.x << ", " << p.y << ") covered " << covered << " times, expected "
+                              << expected;
+            }
+        }
+    }
+}
+
+std::vector<Vector2> Reversed(std::vector<Vector2> v) { return {v.rbegin(), v.rend()}; }
+
+std::vector<Vector2> Star(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> radius(0.4f, 1.0f);
+    std::vector<Vector2> out;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float r = (i % 2 == 0 ? 1.0f : radius(rng)) * 5.0f;
+        out.emplace_back(r * std::cos(angle), r * std::sin(angle));
+    }
+    return out;
+}
+
+struct OutlineCase {
+    std::string name;
+    std::vector<Vector2> points;
+};
+
+void PrintTo(const OutlineCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<OutlineCase> Outlines() {
+    const std::vector<Vector2> square{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const std::vector<Vector2> lShape{{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 5}, {0, 5}};
+    const std::vector<Vector2> uShape{{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 1.5f}, {2, 1.5f}, {2, 4}, {0, 4}};
+    // A rectangle with extra points in the middle of its edges, and an L with a collinear run.
+    const std::vector<Vector2> collinear{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {1.5f, 2}, {0, 2}, {0, 1}};
+    const std::vector<Vector2> lCollinear{{0, 0}, {2, 0}, {4, 0}, {4, 2}, {3, 2}, {2, 2}, {2, 3.5f}, {2, 5}, {0, 5}};
+    // Comb: many reflex corners in a row.
+    std::vector<Vector2> comb{{0, 0}};
+    for (int i = 0; i < 10; ++i) {
+        comb.emplace_back(i * 2.0f + 1, 0.5f);
+        comb.emplace_back(i * 2.0f + 2, 0);
+    }
+    comb.emplace_back(20, 3);
+    comb.emplace_back(0, 3);
+    std::vector<OutlineCase> cases;
+    auto both = [&](const std::string& name, const std::vector<Vector2>& p) {
+        cases.push_back({name + "_ccw", p});
+        cases.push_back({name + "_cw", Reversed(p)});
+    };
+    both("square", square);
+    both("l_shape", lShape);
+    both("u_shape", uShape);
+    both("collinear_rectangle", collinear);
+    both("collinear_l", lCollinear);
+    both("comb", comb);
+    // The notch's corner lies exactly on both diagonals of the square, blocking two ears.
+    both("notch_on_diagonals", {{0, 0}, {2, 2}, {4, 0}, {4, 4}, {0, 4}});
+    both("star_50", Star(50, 1));
+    both("star_200", Star(200, 2));
+    both("star_1000", Star(1000, 3));
+    return cases;
+}
+
+class TriangulatorOutline : public ::testing::TestWithParam<OutlineCase> {};
+
+TEST_P(TriangulatorOutline, CoversTheOutlineExactlyWithClockwiseTriangles) {
+    Platform::ScopedLogCapture log;
+    Triangulator triangulator;
+    const std::vector<int> indices = triangulator.Triangulate(GetParam().points);
+    ExpectExactCover(GetParam().points, indices);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outlines, TriangulatorOutline, ::testing::ValuesIn(Outlines()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Triangulator, SimplePolygonsGiveCornerCountMinusTwoTriangles) {
+    Triangulator triangulator;
+    const std::vector<Vector2> lShape{{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 5}, {0, 5}};
+    EXPECT_EQ(triangulator.Triangulate(lShape).size(), 3u * 4u);
+    EXPECT_EQ(triangulator.Triangulate(Reversed(lShape)).size(), 3u * 4u);
+    EXPECT_EQ(triangulator.Triangulate(Star(200, 9)).size(), 3u * 198u);
+}
+
+TEST(Triangulator, SquareGivesTheSameTrianglesAsTheClassicClipper) {
+    // The outline runs clockwise, so it is walked backwards; the first ear is at point 3, and
+    // the list comes out reversed.
+    Triangulator triangulator;
+    const std::vector<Vector2> square{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    EXPECT_EQ(triangulator.Triangulate(square), (std::vector<int>{0, 1, 2, 2, 3, 0}));
+}
+
+TEST(Triangulator, KeepsNoStateBetweenCalls) {
+    Triangulator triangulator;
+    const std::vector<Vector2> big = Star(300, 4);
+    const std::vector<Vector2> square{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const std::vector<int> first = triangulator.Triangulate(square);
+    triangulator.Triangulate(big);
+    EXPECT_EQ(triangulator.Triangulate(square), first);
+}
+
+struct BadOutline {
+    std::string name;
+    std::vector<Vector2> points;
+    std::string reason;
+};
+
+void PrintTo(const BadOutline& c, std::ostream* os) { *os << c.name; }
+
+class TriangulatorBadOutline : public ::testing::TestWithParam<BadOutline> {};
+
+TEST_P(TriangulatorBadOutline, GivesNoTrianglesAndOneLogLine) {
+    Platform::ScopedLogCapture log;
+    Triangulator triangulator;
+    EXPECT_TRUE(triangulator.Triangulate(GetParam().points).empty());
+    EXPECT_EQ(log.Count("[Triangulator.Triangulate]"), 1u);
+    EXPECT_TRUE(log.Contains(GetParam().reason)) << triangulator.LastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outlines, TriangulatorBadOutline,
+    ::testing::Values(BadOutline{"empty", {}, "needs at least 3"},
+                      BadOutline{"two_points", {{0, 0}, {1, 1}}, "needs at least 3"},
+                      BadOutline{"three_collinear", {{0, 0}, {1, 0}, {2, 0}}, "folds back"},
+                      BadOutline{"consecutive_repeat", {{0, 0}, {1, 0}, {1, 0}, {1, 1}}, "repeats point"},
+                      BadOutline{"closing_repeat", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, "repeats point"},
+                      BadOutline{"repeat_elsewhere", {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}}, "repeats point"},
+                      BadOutline{"bow_tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, "cross"},
+                      BadOutline{"spike", {{0, 0}, {3, 0}, {3, 2}, {3, 4}, {3, 1}, {0, 2}}, "outline"},
+                      BadOutline{"touching_edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}, "cross"},
+                      BadOutline{"not_finite", {{0, 0}, {NAN, 0}, {1, 1}}, "not a finite number"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
