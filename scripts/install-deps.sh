@@ -2,7 +2,7 @@
 # Installs the Debian packages Tralvo needs; does nothing when all are present.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglm-dev libbullet-dev
   libcurl4-openssl-dev libboost-json1.81-dev libturbojpeg0-dev libspng-dev
   libfreetype-dev fonts-dejavu-core libfast-float-dev
