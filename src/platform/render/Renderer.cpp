@@ -15,6 +15,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Storage.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/GLContext.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTarget.h"
@@ -81,10 +82,8 @@ void Renderer::RenderFrame() {
                 activeProbeCube_ = p->CubeTextureId();
                 break;
             }
-        for (Camera* c : engine->FindObjectsOfType<Camera>())
-            if (c->Enabled()) cameras.push_back(c);
+        cameras = RenderingCameras(*engine);
     }
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     // Screen cameras draw over this; a screen without any camera still gets a clean background.
     context_.BindDefaultFramebuffer();
     glDisable(GL_SCISSOR_TEST);
@@ -126,27 +125,11 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         MeshRenderer* renderer;
         const GpuMesh* mesh;
         Matrix4 model;
-        float distance;
         bool transparent;
     };
     std::vector<Item> items;
-    for (MeshRenderer* mr : engine->FindObjectsOfType<MeshRenderer>()) {
-        if (!mr->Enabled() || !(cullingMask & (1 << mr->Object().Layer()))) continue;
-        auto* mf = mr->Object().GetComponent<MeshFilter>();
-        if (!mf || !mf->mesh || mr->sharedMaterials.empty()) continue;
-        const GpuMesh* gm = resources_.Mesh(mf->mesh);
-        if (!gm) continue;
-        Matrix4 model = mr->GetTransform().LocalToWorld();
-        bool transparent = false;
-        for (const auto& m : mr->sharedMaterials)
-            if (m && m->GetColor("_EchoColor").a < 0.999f) transparent = true;
-        items.push_back({mr, gm, model, glm::distance(Vector3(model[3]), eye), transparent});
-    }
-    // Opaque front to back, then transparent back to front.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (a.transparent != b.transparent) return !a.transparent;
-        return a.transparent ? a.distance > b.distance : a.distance < b.distance;
-    });
+    for (const DrawItem& d : CollectDrawItems(*engine, cullingMask, eye))
+        if (const GpuMesh* gm = resources_.Mesh(d.mesh)) items.push_back({d.renderer, gm, d.model, d.transparent});
     std::vector<PointLight*> lights;
     for (PointLight* l : engine->FindObjectsOfType<PointLight>())
         if (l->Enabled()) lights.push_back(l);
@@ -186,8 +169,7 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
             for (size_t s = 0; s < it.mesh->subMeshes.size(); ++s) {
                 const auto& range = it.mesh->subMeshes[s];
                 if (range.count == 0) continue;
-                const auto& mats = it.renderer->sharedMaterials;
-                const std::shared_ptr<Material>& mat = mats[std::min(s, mats.size() - 1)];
+                const std::shared_ptr<Material>& mat = MaterialForSubMesh(*it.renderer, s);
                 if (!mat) continue;
                 ShaderProgram* prog = shaders_.Get(mat->ShaderName(), mat->Keywords());
                 if (!prog) prog = shaders_.Get(kRoomShader, mat->Keywords());
