@@ -12,10 +12,14 @@
 
 namespace Platform {
 
+// The one shader the renderer draws scene meshes with: lit, specular and gloss maps, reflection
+// cube, cut-through volume. Its files are assets/shaders/echoLogin_KVLIT.*.
+inline constexpr const char* kRoomShaderName = "echoLogin/KVLIT";
+
 class Material {
 public:
-    explicit Material(std::string shaderName = "echoLogin/KVLIT");
-    static std::shared_ptr<Material> Create(std::string shaderName = "echoLogin/KVLIT");
+    explicit Material(std::string shaderName = kRoomShaderName);
+    static std::shared_ptr<Material> Create(std::string shaderName = kRoomShaderName);
     std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 
     const std::string& ShaderName() const { return shader_; }

@@ -24,7 +24,7 @@
 namespace Platform {
 
 namespace {
-const char* kRoomShader = "echoLogin/KVLIT";
+const char* const kRoomShader = kRoomShaderName;
 
 void SetTexture(ShaderProgram& p, const char* name, int unit, uint32_t id, GLenum target = GL_TEXTURE_2D) {
     int loc = p.Uniform(name);

@@ -1,5 +1,7 @@
 #include "platform/render/Shader.h"
 
+#include "platform/render/Material.h"
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ bool ShaderLibrary::CheckFiles(const std::vector<std::string>& names) {
 
 std::set<std::string> ShaderLibrary::KnownKeywords(const std::string& name, const std::set<std::string>& keywords) {
     static const std::set<std::string> kvlit = {"ECHO_MC_CULLER_ON", "ECHO_MC_SPEC_ON", "ECHO_MC_REFLECT_ON"};
-    if (name != "echoLogin/KVLIT") return {};
+    if (name != kRoomShaderName) return {};
     std::set<std::string> out;
     for (const auto& k : keywords)
         if (kvlit.count(k)) out.insert(k);
