@@ -46,6 +46,7 @@ bool ApplyStartupFlags(const StartupFlags& flags, std::string& error) {
     WebRequesterSettings& settings = Settings::Instance();
     if (!settings.ApplyCommandLine(flags.environment, flags.endpoint, error)) return false;
     Platform::Http::Client::Instance().SetSettings(settings.http);
+    WebRequester::SetTransferLimits(settings.transfers);
     if (const WebRequesterSetting* selected = settings.Default()) WebRequester::SetSettings(*selected);
     return true;
 }

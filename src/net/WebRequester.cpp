@@ -9,6 +9,8 @@
 namespace {
 
 namespace Http = Platform::Http;
+using Velto::Net::TransferKind;
+using Velto::Net::TransferLimit;
 
 struct RequesterState {
     std::string endpoint;
@@ -19,6 +21,7 @@ struct RequesterState {
     WebRequester::HeaderMap byteHeaders{{"Content-Type", "application/x-www-form-urlencoded"},
                                         {"x-ibm-client-id", "0"},
                                         {WebRequester::authTokenName, ""}};
+    Velto::Net::TransferLimits limits;
 };
 
 RequesterState& State() {
@@ -41,22 +44,27 @@ std::string RandomBoundary() {
     return b;
 }
 
-// A request to the endpoint with the token set in the given header set, which it carries.
+// A request to the endpoint with the token set in the given header set, which it carries, and
+// the deadline and body limit of its kind.
 Http::Request AuthorizedRequest(Http::Method method, WebRequester::HeaderMap& headers, const std::string& path,
-                                const std::string& token) {
+                                const std::string& token, TransferKind kind) {
     headers.Set(WebRequester::authTokenName, token);
     Http::Request req;
     req.method = method;
     req.url = State().endpoint + path;
     req.headers = ToHeaders(headers);
+    const TransferLimit& limit = State().limits.For(kind);
+    req.maxBodyBytes = limit.maxBytes;
+    req.deadline = limit.Deadline();
     return req;
 }
 
 // Both GET forms: from the download cache when asked, otherwise from the endpoint.
-void SendGet(const std::string& path, const std::string& token, Http::Completion completion, bool localDownload) {
-    Http::Request req = AuthorizedRequest(Http::Method::Get, State().defaultHeaders, path, token);
+void SendGet(const std::string& path, const std::string& token, Http::Completion completion, bool localDownload,
+             TransferKind kind) {
+    Http::Request req = AuthorizedRequest(Http::Method::Get, State().defaultHeaders, path, token, kind);
     if (localDownload) {
-        Http::Client::Instance().ReadFile(Velto::Net::CachedFilePath(path), std::move(completion));
+        Http::Client::Instance().ReadFile(Velto::Net::CachedFilePath(path), std::move(completion), req.maxBodyBytes);
         return;
     }
     Http::Client::Instance().Send(std::move(req), std::move(completion));
@@ -75,7 +83,7 @@ std::string StatusText(const Http::Response& r) {
 Http::Completion TextBodyCompletion(WebRequester::TextCallback callback) {
     return [callback = std::move(callback)](Http::Response& r) {
         if (!r.received) {
-            if (callback) callback(false, WebRequester::noResponseText);
+            if (callback) callback(false, WebRequester::NotReceivedText(r));
             return;
         }
         if (callback) callback(r.IsSuccess(), r.Text());
@@ -112,43 +120,49 @@ bool WebRequester::IsSetup() { return !State().appKey.empty() && !State().endpoi
 const WebRequester::HeaderMap& WebRequester::DefaultHeaders() { return State().defaultHeaders; }
 const WebRequester::HeaderMap& WebRequester::ByteHeaders() { return State().byteHeaders; }
 void WebRequester::Reset() { State() = RequesterState{}; }
+void WebRequester::SetTransferLimits(const Velto::Net::TransferLimits& limits) { State().limits = limits; }
+const Velto::Net::TransferLimits& WebRequester::GetTransferLimits() { return State().limits; }
+
+const std::string& WebRequester::NotReceivedText(const Http::Response& response) {
+    return response.failure == Http::Failure::Tls ? unsafeConnectionText : noResponseText;
+}
 
 void WebRequester::WarnNotSetUp() { Platform::Log::Warning(notSetUpText); }
 
 void WebRequester::SendGetRequest(const std::string& path, const std::string& token, TextCallback callback,
-                                  bool localDownload) {
+                                  bool localDownload, TransferKind kind) {
     if (RefuseWhenNotSetUp(callback)) return;
     auto completion = [callback = std::move(callback)](Http::Response& r) {
         if (!callback) return;
         if (!r.received)
-            callback(false, noResponseText);
+            callback(false, NotReceivedText(r));
         else if (r.IsSuccess())
             callback(true, r.Text());
         else
             callback(false, StatusText(r));
     };
-    SendGet(path, token, std::move(completion), localDownload);
+    SendGet(path, token, std::move(completion), localDownload, kind);
 }
 
 void WebRequester::SendGetRequest(const std::string& path, const std::string& token, ByteCallback callback,
-                                  bool localDownload) {
+                                  bool localDownload, TransferKind kind) {
     if (RefuseWhenNotSetUp(callback, nullptr)) return;
     auto completion = [callback = std::move(callback)](Http::Response& r) {
         if (!callback) return;
         if (!r.received)
-            callback(false, noResponseText, nullptr);
+            callback(false, NotReceivedText(r), nullptr);
         else if (r.IsSuccess())
             callback(true, std::string(), &r.body);
         else
             callback(false, r.statusMessage, nullptr);
     };
-    SendGet(path, token, std::move(completion), localDownload);
+    SendGet(path, token, std::move(completion), localDownload, kind);
 }
 
 void WebRequester::SendPostRequest(const std::string& path, const std::string& data, const std::string& token,
                                    TextCallback callback) {
     if (RefuseWhenNotSetUp(callback)) return;
-    Http::Request req = AuthorizedRequest(Http::Method::Post, State().defaultHeaders, path, token);
+    Http::Request req = AuthorizedRequest(Http::Method::Post, State().defaultHeaders, path, token, TransferKind::Record);
     if (!data.empty()) req.body = Bytes(data.begin(), data.end());
     Http::Client::Instance().Send(std::move(req), TextBodyCompletion(std::move(callback)));
 }
@@ -156,7 +170,8 @@ void WebRequester::SendPostRequest(const std::string& path, const std::string& d
 void WebRequester::SendPostRequest(const std::string& path, const Bytes& data, const std::string& token,
                                    TextCallback callback) {
     if (RefuseWhenNotSetUp(callback)) return;
-    Http::Request req = AuthorizedRequest(Http::Method::Post, State().byteHeaders, path, token);
+    // An upload of a picture: its deadline; the answer is no larger than a picture either.
+    Http::Request req = AuthorizedRequest(Http::Method::Post, State().byteHeaders, path, token, TransferKind::Picture);
     // The form supplies its own content type (with its boundary) in the place of the map's.
     const std::string boundary = RandomBoundary();
     for (auto& h : req.headers)
@@ -176,6 +191,6 @@ void WebRequester::SendPostRequest(const std::string& path, const Bytes& data, c
 
 void WebRequester::SendDeleteRequest(const std::string& path, const std::string& token, TextCallback callback) {
     if (RefuseWhenNotSetUp(callback)) return;
-    Http::Request req = AuthorizedRequest(Http::Method::Delete, State().defaultHeaders, path, token);
+    Http::Request req = AuthorizedRequest(Http::Method::Delete, State().defaultHeaders, path, token, TransferKind::Record);
     Http::Client::Instance().Send(std::move(req), TextBodyCompletion(std::move(callback)));
 }

@@ -7,11 +7,17 @@
 // Sends return at once; callbacks run on the main thread inside a frame (the HTTP client's
 // delivery hook), except the not-set-up answer, which is given before the send returns.
 // Bodies are released as soon as the callback has returned. Main thread only.
+//
+// Every transfer has a total deadline and a body limit by its kind (records, models, textures,
+// pictures; see net/TransferLimits.h), so a slow or endless answer fails alone with
+// "No Response". A server whose certificate is refused gives unsafeConnectionText instead,
+// which tells the user in Dutch that the connection is not safe.
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "net/TransferLimits.h"
 #include "platform/http/HttpClient.h"
 
 class WebRequesterSetting;
@@ -39,6 +45,9 @@ public:
     static inline const std::string authTokenName = "authorization";
     static inline const std::string notSetUpText = "Set endpoint before making requests";
     static inline const std::string noResponseText = "No Response";
+    // Instead of noResponseText when the server's certificate or host name was refused.
+    static inline const std::string unsafeConnectionText =
+        "De verbinding met de server is niet veilig: het certificaat van de server is geweigerd.";
 
     // Selects an environment: its base address, and its client identifier in both header maps.
     static void SetSettings(const WebRequesterSetting& setting);
@@ -46,15 +55,20 @@ public:
     static void SetEndpoint(std::string url);
     static bool IsSetup();
 
-    // GET endpoint + path; with localDownload, the cached copy of the path instead (never the network).
+    // The deadlines and body limits by kind (from the settings asset's "transfers").
+    static void SetTransferLimits(const Velto::Net::TransferLimits& limits);
+    static const Velto::Net::TransferLimits& GetTransferLimits();
+
+    // GET endpoint + path; with localDownload, the cached copy of the path instead (never the
+    // network). The kind sets the deadline and the body limit (also of a cached copy).
     static void SendGetRequest(const std::string& path, const std::string& token, TextCallback callback,
-                               bool localDownload = false);
+                               bool localDownload = false, Velto::Net::TransferKind kind = Velto::Net::TransferKind::Record);
     static void SendGetRequest(const std::string& path, const std::string& token, ByteCallback callback,
-                               bool localDownload = false);
-    // POST with the text as UTF-8 body (no body when empty).
+                               bool localDownload = false, Velto::Net::TransferKind kind = Velto::Net::TransferKind::Record);
+    // POST with the text as UTF-8 body (no body when empty); the answer is a record.
     static void SendPostRequest(const std::string& path, const std::string& data, const std::string& token,
                                 TextCallback callback);
-    // POST as a multipart form with one binary part "data".
+    // POST as a multipart form with one binary part "data"; it has the pictures' deadline.
     static void SendPostRequest(const std::string& path, const Bytes& data, const std::string& token,
                                 TextCallback callback);
     static void SendDeleteRequest(const std::string& path, const std::string& token, TextCallback callback);
@@ -62,7 +76,12 @@ public:
     static const HeaderMap& DefaultHeaders();
     static const HeaderMap& ByteHeaders();
 
-    // Back to the start-up state: no endpoint, initial header maps (tests, environment switches).
+    // The callback text of a response that was not received: unsafeConnectionText for a refused
+    // certificate, noResponseText for every other failure.
+    static const std::string& NotReceivedText(const Platform::Http::Response& response);
+
+    // Back to the start-up state: no endpoint, initial header maps, default transfer limits
+    // (tests, environment switches).
     static void Reset();
 
 private:

@@ -46,6 +46,7 @@ bool ReadHttp(const bj::value* v, Platform::Http::Settings& http, std::string& e
            ReadCount(o, "connectTimeoutSeconds", http.connectTimeoutSeconds, error) &&
            ReadCount(o, "lowSpeedLimitBytesPerSecond", http.lowSpeedLimitBytesPerSecond, error) &&
            ReadCount(o, "lowSpeedTimeSeconds", http.lowSpeedTimeSeconds, error) &&
+           ReadCount(o, "totalTimeoutSeconds", http.totalTimeoutSeconds, error) &&
            ReadCount(o, "maxBodyBytes", http.maxBodyBytes, error) &&
            ReadCount(o, "maxConnectionsPerHost", http.maxConnectionsPerHost, error);
 }
@@ -82,12 +83,15 @@ bool BasicWebRequesterSettings<Setting>::FromJson(const boost::json::value& json
     }
     Platform::Http::Settings httpSettings;
     if (!ReadHttp(root.if_contains("http"), httpSettings, error)) return false;
+    Velto::Net::TransferLimits transferLimits;
+    if (const bj::value* t = root.if_contains("transfers"); t && !transferLimits.FromJson(*t, error)) return false;
     std::string checkUrl = internetCheckUrl;
     if (!ReadText(root, "internetCheckUrl", checkUrl, error)) return false;
     internetCheckUrl = std::move(checkUrl);
     defaultSetting = index;
     _settings = std::move(list);
     http = std::move(httpSettings);
+    transfers = transferLimits;
     return true;
 }
 

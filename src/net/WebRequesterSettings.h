@@ -4,15 +4,18 @@
 //   { "defaultSetting": 0,
 //     "_settings": [ { "_name": "Lokaal", "_endpoint": "http://127.0.0.1:47800", "_appKey": "0" } ],
 //     "http": { "caBundle": "", "connectTimeoutSeconds": 10, "lowSpeedLimitBytesPerSecond": 1,
-//               "lowSpeedTimeSeconds": 30, "maxBodyBytes": 268435456, "maxConnectionsPerHost": 8 } }
-//   "internetCheckUrl": "https://www.google.com/"
-// "http", "internetCheckUrl" and each "http" member are optional (defaults as shown). The product-editor scene
-// has its own asset of the same shape.
+//               "lowSpeedTimeSeconds": 30, "totalTimeoutSeconds": 0, "maxBodyBytes": 268435456,
+//               "maxConnectionsPerHost": 8 },
+//     "transfers": { ... the deadline and body limit by kind, see net/TransferLimits.h ... },
+//     "internetCheckUrl": "https://www.google.com/" }
+// "http", "transfers", "internetCheckUrl" and each of their members are optional (defaults as
+// shown). The product-editor scene has its own asset of the same shape.
 #include <boost/json/value.hpp>
 
 #include <string>
 #include <vector>
 
+#include "net/TransferLimits.h"
 #include "platform/http/HttpClient.h"
 
 class WebRequesterSetting {
@@ -39,6 +42,7 @@ public:
     int defaultSetting = 0;
     std::vector<Setting> _settings;
     Platform::Http::Settings http;
+    Velto::Net::TransferLimits transfers;
     // The public page InternetConnectionChecker reads ("internetCheckUrl").
     std::string internetCheckUrl = "https://www.google.com/";
 

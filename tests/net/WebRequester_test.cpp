@@ -277,7 +277,12 @@ TEST(WebRequesterSettingsTest, ShippedAssetHasTheLocalEnvironmentAsDefault) {
     EXPECT_EQ(settings.Default()->Name(), "Lokaal");
     EXPECT_EQ(settings.http.connectTimeoutSeconds, 10);
     EXPECT_EQ(settings.http.lowSpeedTimeSeconds, 30);
-    EXPECT_EQ(settings.http.maxBodyBytes, size_t{256} * 1024 * 1024);
+    EXPECT_EQ(settings.http.totalTimeoutSeconds, 120);
+    EXPECT_EQ(settings.http.maxBodyBytes, size_t{64} * 1024 * 1024);
+    // Every kind has its own ceiling, far below the client's.
+    EXPECT_EQ(settings.transfers.records.maxBytes, size_t{4} * 1024 * 1024);
+    EXPECT_EQ(settings.transfers.models.deadlineSeconds, 120);
+    EXPECT_EQ(settings.transfers.pictures.maxBytes, size_t{8} * 1024 * 1024);
     ArvoTools::Util::SettingsFile<WebRequesterSettings>::Unload();
 }
 

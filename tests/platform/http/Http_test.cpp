@@ -125,6 +125,7 @@ TEST_F(HttpClientTest, BodyOverTheLimitIsNotReceived) {
     EXPECT_FALSE(big.response.received);
     EXPECT_TRUE(big.response.body.empty());
     EXPECT_NE(big.response.error.find("larger than 1000"), std::string::npos) << big.response.error;
+    EXPECT_EQ(big.response.failure, Http::Failure::TooLarge);
     EXPECT_TRUE(small.response.received);
     EXPECT_EQ(small.response.body.size(), 1000u);
 }
@@ -136,12 +137,13 @@ TEST_F(HttpClientTest, TransportFailuresAreNotReceived) {
     struct Case {
         const char* what;
         std::string url;
+        Http::Failure failure;
     } cases[] = {
-        {"closed port", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"},
-        {"dropped connection", dropping.Url() + "/x"},
-        {"body cut short", cutShort.Url() + "/x"},
-        {"not HTTP", garbage.Url() + "/x"},
-        {"file scheme refused", "file:///etc/hostname"},
+        {"closed port", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", Http::Failure::Connect},
+        {"dropped connection", dropping.Url() + "/x", Http::Failure::Connect},
+        {"body cut short", cutShort.Url() + "/x", Http::Failure::Connect},
+        {"not HTTP", garbage.Url() + "/x", Http::Failure::Other},
+        {"file scheme refused", "file:///etc/hostname", Http::Failure::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,7 @@ TEST_F(HttpClientTest, TransportFailuresAreNotReceived) {
         EXPECT_FALSE(out.response.received);
         EXPECT_FALSE(out.response.error.empty());
         EXPECT_TRUE(out.response.body.empty());
+        EXPECT_EQ(out.response.failure, c.failure) << out.response.error;
     }
 }
 
@@ -163,6 +166,76 @@ TEST_F(HttpClientTest, StalledTransferIsAbortedByTheLowSpeedLimit) {
     Http::Client::Instance().SetSettings(s);
     Outcome out = Fetch(Get(server.Url() + "/slow"));
     EXPECT_FALSE(out.response.received);
+}
+
+// A server that trickles its body, one byte every 100 ms (fast enough for any low-speed rule),
+// and one whose body never ends.
+void ServeTrickleAndEndless(TestServer& server) {
+    server.Http().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write("x", 1);  // false once the client has gone
+        });
+    });
+    server.Http().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            static const std::string block(16 * 1024, 'e');
+            return sink.write(block.data(), block.size());
+        });
+    });
+}
+
+TEST_F(HttpClientTest, TotalDeadlineEndsATrickleWhileOtherTransfersFinish) {
+    TestServer server;
+    ServeTrickleAndEndless(server);
+    server.Answer("/quick", 200, "snel");
+    Http::Request slow = Get(server.Url() + "/trickle");
+    slow.deadline = std::chrono::milliseconds(800);
+    Outcome trickle, quick;
+    const auto started = std::chrono::steady_clock::now();
+    Http::Client::Instance().Send(slow, [&](Http::Response& r) {
+        trickle.response = std::move(r);
+        trickle.done = true;
+    });
+    Http::Client::Instance().Send(Get(server.Url() + "/quick"), [&](Http::Response& r) {
+        quick.response = std::move(r);
+        quick.done = true;
+    });
+    ASSERT_TRUE(loop.RunUntil([&] { return quick.done; }));
+    EXPECT_FALSE(trickle.done) << "the quick answer does not wait for the slow one";
+    EXPECT_EQ(quick.response.Text(), "snel");
+    ASSERT_TRUE(loop.RunUntil([&] { return trickle.done; }, std::chrono::seconds(5)));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(trickle.response.received);
+    EXPECT_EQ(trickle.response.failure, Http::Failure::Timeout) << trickle.response.error;
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(HttpClientTest, SettingsDeadlineAppliesWhenTheRequestGivesNone) {
+    TestServer server;
+    ServeTrickleAndEndless(server);
+    Http::Settings s = Http::Client::Instance().GetSettings();
+    s.totalTimeoutSeconds = 1;
+    Http::Client::Instance().SetSettings(s);
+    Outcome out = Fetch(Get(server.Url() + "/trickle"));
+    EXPECT_FALSE(out.response.received);
+    EXPECT_EQ(out.response.failure, Http::Failure::Timeout);
+}
+
+TEST_F(HttpClientTest, EndlessAnswerIsCutOffAtTheRequestsLimit) {
+    TestServer server;
+    ServeTrickleAndEndless(server);
+    Http::Request req = Get(server.Url() + "/endless");
+    req.maxBodyBytes = 100 * 1024;  // far below the client's own limit
+    Outcome out = Fetch(req);
+    EXPECT_FALSE(out.response.received);
+    EXPECT_EQ(out.response.failure, Http::Failure::TooLarge);
+    EXPECT_TRUE(out.response.body.empty());
+    EXPECT_NE(out.response.error.find("larger than 102400"), std::string::npos) << out.response.error;
+    // The request cannot raise the client's limit.
+    Http::Settings s = Http::Client::Instance().GetSettings();
+    s.maxBodyBytes = 2000;
+    EXPECT_EQ(Http::EffectiveBodyLimit(req, s), 2000u);
 }
 
 TEST_F(HttpClientTest, TlsWithTheTrustedAuthoritySucceeds) {
@@ -180,6 +253,7 @@ TEST_F(HttpClientTest, TlsRefusesUnknownAuthorityAndWrongHost) {
         Outcome out = Fetch(Get(server.Url() + "/secure"));
         EXPECT_FALSE(out.response.received);
         EXPECT_TRUE(out.response.body.empty());
+        EXPECT_EQ(out.response.failure, Http::Failure::Tls) << out.response.error;
         EXPECT_EQ(server.Count("/secure"), 0u) << "the request must not reach an unverified server";
     }
 }
