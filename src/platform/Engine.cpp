@@ -1,7 +1,12 @@
 #include "platform/Engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
 
 #include "platform/Log.h"
 
@@ -13,6 +18,70 @@ Engine* g_current = nullptr;
 void CollectPostOrder(SceneObject& o, std::vector<SceneObject*>& out) {
     for (Transform* c : o.GetTransform().Children()) CollectPostOrder(c->Object(), out);
     out.push_back(&o);
+}
+
+std::string ClassNameOf(const Component& c) {
+    const char* mangled = typeid(c).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+std::string WhatOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
+}
+
+// What escaped a component's hook: one line naming the object, the component and the phase;
+// the component is disabled, so it cannot fail again every frame, and the frame goes on.
+void Contain(Component& c, const char* phase, std::exception_ptr error) {
+    Log::Error("Engine: " + ClassNameOf(c) + " on '" + c.Object().Name() + "' failed in " + phase + ": " +
+               WhatOf(error) + "; the component is disabled");
+    try {
+        c.SetEnabled(false);
+    } catch (...) {
+        // Its OnDisable failed as well; it is disabled all the same.
+    }
+}
+
+template <class F>
+void Guarded(Component& c, const char* phase, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        Contain(c, phase, std::current_exception());
+    }
+}
+
+template <class F>
+void ForEachLiveComponent(const std::vector<std::unique_ptr<SceneObject>>& objects, const char* phase, F&& f) {
+    std::vector<Ref<Component>> snapshot;
+    for (const auto& o : objects) {
+        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        for (const auto& c : o->Components()) snapshot.push_back(c->MakeRef());
+    }
+    for (auto& r : snapshot) {
+        Component* c = r.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        Guarded(*c, phase, [&] { f(*c); });
+    }
+}
+
+const char* PhaseName(Phase phase) {
+    switch (phase) {
+        case Phase::Input: return "the input hooks";
+        case Phase::Physics: return "the physics hooks";
+        case Phase::Tweens: return "the tween hooks";
+        case Phase::UILayout: return "the UI layout hooks";
+        case Phase::Render: return "the render hooks";
+        case Phase::HttpCompletions: return "the HTTP completion hooks";
+    }
+    return "a hook";
 }
 }  // namespace
 
@@ -49,12 +118,17 @@ void Engine::Destroy(SceneObject& object) {
         if (o->destroyed_) continue;
         pendingDestroy_.push_back(o);
     }
-    for (SceneObject* o : subtree) o->destroyed_ = true;
+    for (SceneObject* o : subtree) {
+        o->destroyed_ = true;
+        o->token_->retired = true;
+        for (auto& c : o->components_) c->token_->retired = true;
+    }
 }
 
 void Engine::Destroy(Component& component) {
     if (component.destroyed_) return;
     component.destroyed_ = true;
+    component.token_->retired = true;
     pendingComponentDestroy_.push_back(&component);
 }
 
@@ -179,8 +253,17 @@ void Engine::RunWaits(bool endOfFrame) {
         auto owner = w.owner.lock();
         std::function<void()> fn = std::move(w.fn);
         Cancel(d.handle);
-        if (!owner || !owner->alive) continue;
-        fn();
+        if (!owner || !owner->alive || owner->retired) continue;
+        try {
+            fn();
+        } catch (...) {
+            if (Component* c = ComponentOwning(owner.get())) {
+                Contain(*c, endOfFrame ? "an end-of-frame wait" : "a wait", std::current_exception());
+            } else {
+                Log::Error(std::string("Engine: ") + (endOfFrame ? "an end-of-frame wait" : "a wait") +
+                           " failed: " + WhatOf(std::current_exception()) + "; the frame goes on");
+            }
+        }
     }
 }
 
@@ -202,25 +285,23 @@ void Engine::RunHooks(Phase phase) {
         auto it = std::find_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; });
         if (it == hooks_.end()) continue;
         auto fn = it->fn;  // the hook may remove itself
-        fn();
+        try {
+            fn();
+        } catch (...) {
+            // Removed, as a failing component is disabled: it would fail again every frame.
+            Log::Error(std::string("Engine: hook ") + std::to_string(id) + " of " + PhaseName(phase) +
+                       " failed: " + WhatOf(std::current_exception()) + "; the hook is removed");
+            RemoveHook(id);
+        }
     }
 }
 
-namespace {
-template <class F>
-void ForEachLiveComponent(const std::vector<std::unique_ptr<SceneObject>>& objects, F&& f) {
-    std::vector<Ref<Component>> snapshot;
-    for (const auto& o : objects) {
-        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-        for (const auto& c : o->Components()) snapshot.push_back(c->MakeRef());
-    }
-    for (auto& r : snapshot) {
-        Component* c = r.Get();
-        if (!c || !c->IsActiveAndEnabled()) continue;
-        f(*c);
-    }
+Component* Engine::ComponentOwning(const LifeToken* token) const {
+    for (const auto& o : objects_)
+        for (const auto& c : o->components_)
+            if (c->token_.get() == token) return c.get();
+    return nullptr;
 }
-}  // namespace
 
 void Engine::RunFrame() {
     double now = clock_.Now();
@@ -240,7 +321,7 @@ void Engine::RunFrame() {
     while (fixedAccumulator_ + 1e-9 >= kFixedDeltaTime && steps < 16) {
         fixedAccumulator_ -= kFixedDeltaTime;
         ++steps;
-        ForEachLiveComponent(objects_, [](Component& c) {
+        ForEachLiveComponent(objects_, "FixedUpdate", [](Component& c) {
             if (c.HasStarted()) c.FixedUpdate();
         });
         RunHooks(Phase::Physics);
@@ -250,7 +331,7 @@ void Engine::RunFrame() {
     RunWaits(false);
 
     auto startPending = [this] {
-        ForEachLiveComponent(objects_, [](Component& c) {
+        ForEachLiveComponent(objects_, "Start", [](Component& c) {
             if (!c.started_) {
                 c.started_ = true;
                 c.Start();
@@ -258,10 +339,10 @@ void Engine::RunFrame() {
         });
     };
     startPending();
-    ForEachLiveComponent(objects_, [](Component& c) {
+    ForEachLiveComponent(objects_, "Update", [](Component& c) {
         if (c.HasStarted()) c.Update();
     });
-    ForEachLiveComponent(objects_, [](Component& c) {
+    ForEachLiveComponent(objects_, "LateUpdate", [](Component& c) {
         if (c.HasStarted()) c.LateUpdate();
     });
     // Objects created during this frame start before its end-of-frame work, so
@@ -284,19 +365,19 @@ void Engine::RunFrame() {
 void Engine::SetApplicationPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
-    ForEachLiveComponent(objects_, [paused](Component& c) { c.OnApplicationPause(paused); });
+    ForEachLiveComponent(objects_, "OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void Engine::DestroyNow(SceneObject& o) {
     // Components: disable, then destroy, in reverse order of addition.
     for (auto it = o.components_.rbegin(); it != o.components_.rend(); ++it) {
         Component& c = **it;
-        c.RunDisable();
+        Guarded(c, "OnDisable", [&] { c.RunDisable(); });
         c.destroyed_ = true;
     }
     for (auto it = o.components_.rbegin(); it != o.components_.rend(); ++it) {
         Component& c = **it;
-        if (c.awoken_) c.OnDestroy();
+        if (c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
         c.token_->alive = false;
     }
 }
@@ -309,8 +390,8 @@ void Engine::FlushDestroyed() {
         for (Component* c : comps) {
             SceneObject* owner = c->object_;
             if (!owner || owner->destroyed_) continue;  // goes with its object
-            c->RunDisable();
-            if (c->awoken_) c->OnDestroy();
+            Guarded(*c, "OnDisable", [&] { c->RunDisable(); });
+            if (c->awoken_) Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
             c->token_->alive = false;
             auto& v = owner->components_;
             v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());

@@ -12,6 +12,9 @@
 //   7. HTTP completion hooks
 //   8. Deferred destruction, then a requested scene load
 // Components and objects destroyed mid-phase are skipped for the rest of it.
+// What escapes a component's hook (or one of its waits) is logged in one line naming the
+// object, the component and the phase, and that component is disabled; a failing phase hook
+// is logged and removed. Either way the frame goes on.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -90,7 +93,7 @@ public:
     uint64_t FrameCount() const { return frameCount_; }
     Clock& GetClock() const { return clock_; }
 
-    // --- Waits: dropped when the owner's token dies ---
+    // --- Waits: dropped when the owner is destroyed (at once, not at the end of the frame) ---
     WaitHandle WaitSeconds(const std::shared_ptr<LifeToken>& owner, double seconds, std::function<void()> fn);
     WaitHandle WaitEndOfFrame(const std::shared_ptr<LifeToken>& owner, std::function<void()> fn);
     void Cancel(WaitHandle handle);
@@ -131,6 +134,8 @@ private:
     void RunWaits(bool endOfFrame);
     void RunHooks(Phase phase);
     void FlushDestroyed();
+    // The component whose liveness token this is (a failing wait's owner), or null.
+    Component* ComponentOwning(const LifeToken* token) const;
     void DestroyNow(SceneObject& object);
     void BuildScene(int index);
 

@@ -14,6 +14,8 @@ public:
 // Shared by an object and every Ref to it; flipped once when the object dies.
 struct LifeToken {
     bool alive = true;
+    // Destroyed and going at the end of the frame: its waits no longer run.
+    bool retired = false;
 };
 
 // A non-owning reference that knows when its target is gone.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/Log.h"
 
 using namespace Platform;
 
@@ -214,6 +218,89 @@ TEST_F(EngineTest, SceneLoadKeepsOnlyPersistentObjects) {
     EXPECT_EQ(engine.Find("fromFirst"), nullptr);
     EXPECT_NE(engine.Find("fromSecond"), nullptr);
     EXPECT_NE(engine.Find("keeper"), nullptr);
+}
+
+// Throws from the hooks named in `failIn`, and records every hook it gets.
+class Faulty : public Recorder {
+public:
+    Faulty(std::string name, std::string failIn) : Recorder(name), name_(std::move(name)), failIn_(std::move(failIn)) {}
+    void Start() override {
+        Recorder::Start();
+        Fail("Start");
+    }
+    void FixedUpdate() override {
+        Recorder::FixedUpdate();
+        Fail("FixedUpdate");
+    }
+    void Update() override {
+        Recorder::Update();
+        Fail("Update");
+    }
+    void LateUpdate() override { Fail("LateUpdate"); }
+
+private:
+    void Fail(const std::string& hook) {
+        if (hook == failIn_) throw std::runtime_error(name_ + " broke");
+    }
+    std::string name_;
+    std::string failIn_;
+};
+
+TEST_F(EngineTest, AFailingComponentIsNamedDisabledAndTheFrameGoesOn) {
+    for (const char* hook : {"Start", "FixedUpdate", "Update", "LateUpdate"}) {
+        SCOPED_TRACE(hook);
+        g_calls.clear();
+        SceneObject& bad = engine.CreateObject("Broken");
+        auto& faulty = bad.AddComponent<Faulty>("F", hook);
+        engine.CreateObject("Healthy").AddComponent<Recorder>("H");
+        ScopedLogCapture log;
+        Frame(0.02);
+        Frame(0.02);
+        std::string expected = "Engine: Faulty on 'Broken' failed in " + std::string(hook) +
+                               ": F broke; the component is disabled";
+        EXPECT_EQ(log.Count(expected), 1u) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+        EXPECT_FALSE(faulty.Enabled());
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "H.update"), 2) << "the others go on";
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "F.disable"), 1);
+        for (SceneObject* o : engine.Objects()) engine.Destroy(*o);
+        Frame();
+    }
+}
+
+TEST_F(EngineTest, AFailingWaitDisablesItsOwnerAndAFailingHookIsRemoved) {
+    SceneObject& o = engine.CreateObject("Waiter");
+    auto& owner = o.AddComponent<Recorder>("W");
+    engine.WaitEndOfFrame(owner.Token(), [] { throw std::logic_error("late"); });
+    int hookRuns = 0;
+    engine.AddHook(Phase::Tweens, [&] {
+        ++hookRuns;
+        throw std::runtime_error("tween");
+    });
+    int laterHookRuns = 0;
+    engine.AddHook(Phase::Tweens, [&] { ++laterHookRuns; });
+    ScopedLogCapture log;
+    Frame();
+    Frame();
+    EXPECT_FALSE(owner.Enabled());
+    EXPECT_TRUE(log.Contains("Recorder on 'Waiter' failed in an end-of-frame wait: late; the component is disabled"));
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_EQ(laterHookRuns, 2);
+    EXPECT_TRUE(log.Contains("of the tween hooks failed: tween; the hook is removed"));
+}
+
+TEST_F(EngineTest, AnObjectDestroyedInTheFrameItWasCreatedMissesItsEndOfFrameWait) {
+    SceneObject& o = engine.CreateObject("Short-lived");
+    auto& r = o.AddComponent<Recorder>("S");
+    SceneObject& other = engine.CreateObject("Other");
+    auto& kept = other.AddComponent<Recorder>("K");
+    engine.WaitEndOfFrame(r.Token(), [] { g_calls.push_back("S.endOfFrame"); });
+    engine.WaitSeconds(r.Token(), 0, [] { g_calls.push_back("S.due"); });
+    engine.WaitEndOfFrame(kept.Token(), [] { g_calls.push_back("K.endOfFrame"); });
+    engine.Destroy(o);
+    Frame();
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "S.endOfFrame"), 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "S.due"), 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "K.endOfFrame"), 1);
 }
 
 TEST(Transform, WorldPoseFollowsParentsAndSurvivesReparenting) {
