@@ -187,7 +187,7 @@ void FlowController::Start() {
         FlowState* initial = library ? library->GetState(initialState) : nullptr;
         SetCurrent(initial);
         if (!initial) throw GlobalEvents::ArgumentException(Prefix() + " invalid initial state!", "initialState");
-        ActivateState(initial);
+        Activate(initial);
     } catch (const std::exception& e) {
         Fail(e);
     }
@@ -201,11 +201,24 @@ void FlowController::SetCurrent(FlowState* state) {
         GlobalEvents::GlobalEventsManager::Raise(GlobalEvents::FlowStateChangedEvent(state->DisplayName()));
 }
 
+template <class F>
+void FlowController::Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Fail(e);
+    }
+}
+
 void FlowController::ActivateState(const std::string& stateName) {
-    ActivateState(library ? library->GetState(stateName) : nullptr);
+    Guarded([&] { Activate(library ? library->GetState(stateName) : nullptr); });
 }
 
 void FlowController::ActivateState(FlowState* state) {
+    Guarded([&] { Activate(state); });
+}
+
+void FlowController::Activate(FlowState* state) {
     if (!state) throw GlobalEvents::ArgumentException(Prefix() + " cannot activate invalid state!", "state");
     Deactivate(state);
     for (int templateId : state->Templates()) {
@@ -275,17 +288,14 @@ void FlowController::CheckRules() {
     FlowState* state = currentState_;
     if (!state) return;
     for (const auto& rule : state->Rules()) {
-        if (rule->IsValid() && rule->FlowState() != CurrentStateName()) ActivateState(rule->FlowState());
+        if (rule->IsValid() && rule->FlowState() != CurrentStateName())
+            Activate(library ? library->GetState(rule->FlowState()) : nullptr);
     }
 }
 
 void FlowController::Update() {
     if (failed_) return;
-    try {
-        CheckRules();
-    } catch (const std::exception& e) {
-        Fail(e);
-    }
+    Guarded([&] { CheckRules(); });
 }
 
 void FlowController::OnDisable() {

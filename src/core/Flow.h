@@ -145,7 +145,8 @@ public:
 
     FlowState* CurrentState() const { return currentState_; }
     std::string CurrentStateName() const { return currentState_ ? currentState_->DisplayName() : std::string(); }
-    // Throws ArgumentException on broken data (unknown state).
+    // On broken data (no such state) the activation ends as it stands: the failure is logged
+    // and the controller fails, as at start-up; nothing is thrown to the caller.
     void ActivateState(const std::string& stateName);
     void ActivateState(FlowState* state);
     // Set when the start-up or an activation failed on broken data; the message is logged.
@@ -162,6 +163,10 @@ private:
         Platform::Ref<Platform::Component> ref;
         IFlowStateComponent* component;
     };
+    // Throws ArgumentException on broken data; the public entries catch it.
+    void Activate(FlowState* state);
+    template <class F>
+    void Guarded(F&& f);
     void SetCurrent(FlowState* state);
     void Deactivate(FlowState* next);
     void CreateFromTemplate(int templateId, FlowState& state);

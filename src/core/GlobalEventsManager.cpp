@@ -25,9 +25,20 @@ struct TypeHash {
 };
 using ChainMap = std::unordered_map<std::type_index, std::unique_ptr<const Chain>, TypeHash>;
 
+// A callback on one class. Keyed by the class too, so that one key used on two classes is
+// removed from each, never leaving a wrapper behind that no removal can reach.
+struct LookupKey {
+    std::type_index type;
+    CallbackKey key;
+    friend bool operator<(const LookupKey& a, const LookupKey& b) {
+        if (a.type != b.type) return a.type < b.type;
+        return a.key < b.key;
+    }
+};
+
 struct Tables {
     ChainMap delegates;
-    std::map<CallbackKey, uint64_t> lookup;  // callback -> wrapper appended for it
+    std::map<LookupKey, uint64_t> lookup;  // callback on a class -> the wrapper appended for it
     std::vector<std::unique_ptr<const Chain>> retired;
     int raiseDepth = 0;
     uint64_t nextId = 1;
@@ -76,6 +87,9 @@ CallbackKey CallbackKey::Token() {
 
 void GlobalEventsManager::Add(std::type_index type, const CallbackKey& key, Handler fn) {
     Tables& t = T();
+    // The same callback again on the same class stays one listener at its first place: a
+    // second wrapper would outlive the one removal its owner makes, and then call freed memory.
+    if (t.lookup.count(LookupKey{type, key})) return;
     auto it = t.delegates.find(type);
     Chain next;
     if (it == t.delegates.end()) {
@@ -86,13 +100,13 @@ void GlobalEventsManager::Add(std::type_index type, const CallbackKey& key, Hand
     uint64_t id = t.nextId++;
     next.push_back({id, std::move(fn)});
     t.Publish(type, std::move(next));
-    t.lookup[key] = id;
+    t.lookup[LookupKey{type, key}] = id;
 }
 
 void GlobalEventsManager::Remove(std::type_index type, const CallbackKey& key) {
     Tables& t = T();
     auto chainIt = t.delegates.find(type);
-    auto keyIt = t.lookup.find(key);
+    auto keyIt = t.lookup.find(LookupKey{type, key});
     if (chainIt == t.delegates.end() || keyIt == t.lookup.end()) return;
     uint64_t id = keyIt->second;
     Chain next = *chainIt->second;
@@ -130,7 +144,12 @@ void GlobalEventsManager::Raise(Platform::Object& e) {
 
 void GlobalEventsManager::Raise(const std::string& classFullName) {
     std::unique_ptr<Platform::Object> e = ArvoTools::Reflection::Reflect::Instantiate(classFullName);
-    if (!e) throw ArgumentException(classFullName + " is not a valid class type.", "classType");
+    if (!e) {
+        const Platform::ClassInfo* cls = Platform::ClassRegistry::Instance().FindByName(classFullName);
+        if (cls && !cls->isAbstract && !cls->create)
+            throw ArgumentException(classFullName + " cannot be made without arguments.", "classType");
+        throw ArgumentException(classFullName + " is not a valid class type.", "classType");
+    }
     Raise(*e);
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 // The application's typed publish/subscribe channel.
 //
-//   GlobalEventsManager::AddListener<LogOutEvent>(this, &Screen::OnLogOut);   // owner + handler
+//   // The default: a Subscription kept as a member removes itself when it goes.
+//   subscriptions_.push_back(Subscription::To(this, &Screen::OnLogOut));
 //   GlobalEventsManager::Raise(LogOutEvent{});
-//   GlobalEventsManager::RemoveListener<LogOutEvent>(this, &Screen::OnLogOut);
 //
 // A raise calls every listener registered for exactly the event's run-time
 // class, in registration order, synchronously, over the chain as it was when
-// the raise began. A callback is identified by its owner and handler (or by
-// the token that the functor forms return); equal callbacks count as one.
-// Owners remove what they added in the mirrored place (OnDisable/OnDestroy),
-// or hold a Subscription, which removes itself when it goes. Main thread only.
+// the raise began. The bare Add/Remove pairs below identify a callback by its
+// owner and handler (or by the token that the functor forms return); equal
+// callbacks on one class count as one: adding one again leaves it where it was,
+// and one removal ends it. Main thread only.
 #include <array>
 #include <cstring>
 #include <functional>
@@ -62,7 +62,8 @@ struct CallbackKey {
     static CallbackKey Token();
 };
 
-// Thrown by Raise(type) for a name that resolves to no class.
+// Thrown by Raise(type) for a name that resolves to no class, or to one that cannot be made
+// without arguments.
 class ArgumentException : public std::invalid_argument {
 public:
     ArgumentException(const std::string& message, std::string paramName)
@@ -129,7 +130,8 @@ public:
     static void Raise(ArvoTools::Input::InputEvent&& e) { Raise(static_cast<Platform::Object&>(e)); }
     static void Raise(Platform::Object& e);
     // Creates a default event of the class with this full name and raises it.
-    // Throws ArgumentException("<name> is not a valid class type.", "classType").
+    // Throws ArgumentException("<name> is not a valid class type.", "classType"), or for a class
+    // whose constructor takes arguments "<name> cannot be made without arguments.".
     static void Raise(const std::string& classFullName);
 
     // Listeners currently registered for a class (not counting the placeholder).
@@ -140,10 +142,27 @@ private:
     static void Remove(std::type_index type, const CallbackKey& key);
 };
 
-// Removes its callback when it goes out of scope.
-class Subscription {
+// The default way to listen: a subscription removes its callback when it goes, so a listener
+// that keeps its subscriptions as members can never be called after it is destroyed.
+//
+//   class Screen : public Component {
+//       std::vector<Subscription> subscriptions_;
+//       void OnEnable() override {
+//           subscriptions_.push_back(Subscription::To(this, &Screen::OnLogOut));
+//       }
+//       void OnDisable() override { subscriptions_.clear(); }
+//   };
+//
+// Each subscription is its own callback: two subscriptions of the same handler are two
+// listeners, and each removes only itself.
+class [[nodiscard]] Subscription {
 public:
     Subscription() = default;
+    // Member form: owner->handler(event) for every raise of T.
+    template <class T, class O>
+    static Subscription To(O* owner, void (O::*handler)(T&)) {
+        return To<T>(std::function<void(T&)>([owner, handler](T& e) { (owner->*handler)(e); }));
+    }
     template <class T>
     static Subscription To(std::function<void(T&)> fn) {
         Subscription s;
@@ -151,6 +170,18 @@ public:
         s.key_ = GlobalEventsManager::AddListener<T>(std::move(fn));
         s.active_ = true;
         return s;
+    }
+    // A class named at run time, with the event as a generic object or without it.
+    static Subscription ToType(std::type_index type, GlobalEventsManager::Handler fn) {
+        Subscription s;
+        s.type_ = type;
+        s.key_ = CallbackKey::Token();
+        GlobalEventsManager::AddListenerForType(type, s.key_, std::move(fn));
+        s.active_ = true;
+        return s;
+    }
+    static Subscription ToType(std::type_index type, std::function<void()> fn) {
+        return ToType(type, GlobalEventsManager::Handler([fn = std::move(fn)](Platform::Object&) { fn(); }));
     }
     Subscription(Subscription&& o) noexcept : type_(o.type_), key_(o.key_), active_(o.active_) { o.active_ = false; }
     Subscription& operator=(Subscription&& o) noexcept {
@@ -168,6 +199,7 @@ public:
         if (active_) GlobalEventsManager::RemoveListenerForType(type_, key_);
         active_ = false;
     }
+    bool Active() const { return active_; }
 
 private:
     std::type_index type_ = typeid(void);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Events.h"
@@ -180,15 +182,57 @@ TEST_F(FlowTest, InactiveTemplateGetsNoActivationAndBareTemplatesGetAComponent) 
     EXPECT_EQ(fsc->TemplateId(), Platform::Templates::Instance().Find("Bare")->id);
 }
 
-TEST_F(FlowTest, ActivatingAMissingStateFailsWithTheControllersName) {
+// A screen that asks the controller for a state by name from its own update.
+class StateAsker : public Platform::Component {
+public:
+    FlowController* controller = nullptr;
+    std::string target;
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        if (!target.empty()) controller->ActivateState(std::exchange(target, std::string()));
+    }
+};
+
+TEST_F(FlowTest, ActivatingAMissingStateFailsWithTheControllersNameForEveryCaller) {
     auto& c = MakeController(kTwoStates);
     Frame();
-    try {
-        c.ActivateState("Nowhere");
-        FAIL() << "expected an ArgumentException";
-    } catch (const ArvoTools::GlobalEvents::ArgumentException& e) {
-        EXPECT_STREQ(e.what(), "FlowController [FlowController [A]] cannot activate invalid state!");
+    {
+        Platform::ScopedLogCapture log;
+        c.ActivateState("Nowhere");  // from outside the frame
+        EXPECT_TRUE(log.Contains("FlowController [FlowController [A]] cannot activate invalid state!"));
     }
+    EXPECT_TRUE(c.Failed());
+    EXPECT_EQ(c.CurrentStateName(), "A");
+    EXPECT_EQ(c.FailureMessage(), "FlowController [FlowController [A]] cannot activate invalid state!");
+}
+
+TEST_F(FlowTest, AnotherComponentAskingForAMissingStateDoesNotEndTheFrame) {
+    auto& c = MakeController(kTwoStates);
+    Frame();
+    auto& asker = engine.CreateObject("Asker").AddComponent<StateAsker>();
+    asker.controller = &c;
+    asker.target = "Nowhere";
+    Platform::ScopedLogCapture log;
+    Frame();
+    Frame();
+    EXPECT_EQ(asker.updates, 2);
+    EXPECT_TRUE(c.Failed());
+    EXPECT_EQ(log.Count("cannot activate invalid state!"), 1u);
+    EXPECT_EQ(c.CurrentStateName(), "A");
+}
+
+TEST_F(FlowTest, ObjectRetiredInTheFrameItWasCreatedGetsNoActivation) {
+    auto& c = MakeController(kTwoStates);
+    Frame();
+    g_calls.clear();
+    c.ActivateState("B");  // creates the room
+    c.ActivateState("A");  // and retires it before the frame ends
+    Frame();
+    Frame();
+    for (const std::string& call : g_calls) EXPECT_EQ(call.find("room.activation"), std::string::npos) << call;
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "room.destroy"), g_calls.end());
+    EXPECT_EQ(c.CurrentStateName(), "A");
 }
 
 TEST_F(FlowTest, StartWithoutInitialStateFailsAndAsksToQuit) {

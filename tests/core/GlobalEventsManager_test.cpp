@@ -220,3 +220,80 @@ TEST(ChangeManager, RaisesOnEveryChangeOfTheList) {
     EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{
                         {false, 0}, {true, 1}, {true, 2}, {true, 1}, {false, 0}, {false, 0}}));
 }
+
+TEST(GlobalEventsManager, AListenerAddedTwiceIsHeardOnceAndOneRemovalEndsIt) {
+    std::vector<std::string> log;
+    auto a = std::make_unique<Listener>(Listener{"A", &log});
+    GlobalEventsManager::AddListener<PingEvent>(a.get(), &Listener::OnPing);
+    GlobalEventsManager::AddListener<PingEvent>(a.get(), &Listener::OnPing);
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+    GlobalEventsManager::RemoveListener<PingEvent>(a.get(), &Listener::OnPing);
+    a.reset();  // a listener left behind would now be called on freed memory
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(PingEvent{});
+    EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PingEvent)), 0u);
+    EXPECT_TRUE(capture.Contains("Cannot raise event of type Tests.PingEvent: no delegates registered!"));
+}
+
+TEST(GlobalEventsManager, OneKeyOnTwoClassesIsRemovedFromEach) {
+    std::vector<std::string> log;
+    auto key = CallbackKey::Token();
+    auto owner = std::make_unique<Listener>(Listener{"K", &log});
+    Listener* o = owner.get();
+    GlobalEventsManager::AddListenerForType(typeid(PingEvent), key, [o](Platform::Object&) { o->log->push_back("ping"); });
+    GlobalEventsManager::AddListenerForType(typeid(PongEvent), key, [o](Platform::Object&) { o->log->push_back("pong"); });
+    GlobalEventsManager::RemoveListenerForType(typeid(PingEvent), key);
+    GlobalEventsManager::RemoveListenerForType(typeid(PongEvent), key);
+    owner.reset();
+    EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PingEvent)), 0u);
+    EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PongEvent)), 0u);
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(PingEvent{});
+    GlobalEventsManager::Raise(PongEvent{});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(GlobalEventsManager, RaiseByNameOfAClassThatNeedsArgumentsSaysSo) {
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ArvoTools.GlobalEvents.FlowStateChangedEvent",
+         "ArvoTools.GlobalEvents.FlowStateChangedEvent cannot be made without arguments."},
+        {"SubAreaBuildEvent", "SubAreaBuildEvent cannot be made without arguments."},
+        {"Tests.NoSuchEvent", "Tests.NoSuchEvent is not a valid class type."},
+    };
+    for (const Case& c : cases) {
+        try {
+            GlobalEventsManager::Raise(std::string(c.name));
+            ADD_FAILURE() << c.name << ": expected an ArgumentException";
+        } catch (const ArgumentException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.ParamName, "classType");
+        }
+    }
+}
+
+TEST(GlobalEventsManager, MemberSubscriptionsEndWithTheirOwner) {
+    std::vector<std::string> log;
+    struct Owner {
+        std::vector<std::string>* log;
+        std::vector<Subscription> subscriptions;
+        void OnPing(PingEvent&) { log->push_back("ping"); }
+        void OnPong(PongEvent&) { log->push_back("pong"); }
+    };
+    {
+        auto owner = std::make_unique<Owner>(Owner{&log, {}});
+        owner->subscriptions.push_back(Subscription::To(owner.get(), &Owner::OnPing));
+        owner->subscriptions.push_back(Subscription::To(owner.get(), &Owner::OnPong));
+        GlobalEventsManager::Raise(PingEvent{});
+        GlobalEventsManager::Raise(PongEvent{});
+    }
+    Platform::ScopedLogCapture capture;
+    GlobalEventsManager::Raise(PingEvent{});
+    GlobalEventsManager::Raise(PongEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"ping", "pong"}));
+    EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PingEvent)), 0u);
+}
