@@ -83,7 +83,6 @@ void Messenger::DeferDeactivation(Platform::SceneObject* window, Platform::Anima
 
 void Messenger::AddMessage(const std::string& header, const std::string& message, std::function<void()> p_callback,
                            const std::string& p_btnName) {
-    message_callback = p_callback;
     messageQueue.push_back({header, message, p_btnName, std::move(p_callback)});
     if (!messageQueue.empty() && !isMessageShown && messageWindow) {
         MessageObject m = std::move(messageQueue.front());
@@ -116,6 +115,9 @@ void Messenger::ShowMessage(const MessageObject& m) {
 }
 
 void Messenger::FillMessage(const MessageObject& m) {
+    // Each message answers with its own callback: a later message must not take over the
+    // button of the one on screen (a session-expired log-out answered by a download link).
+    message_callback = m.Callback;
     if (messageBody) messageBody->text = m.Message;
     if (messageHeader) messageHeader->text = m.Header;
     if (BtnText) BtnText->text = m.BtnTxt;
@@ -132,10 +134,11 @@ void Messenger::HideMessage() {
 
 void Messenger::PressMessageOk() {
     if (!isMessageShown) return;
-    if (message_callback) {
-        auto cb = message_callback;  // the callback may replace the slot
-        cb();
-    }
+    // Taken out of the slot first: the callback may add a message, which then waits behind
+    // the queue with its own callback.
+    std::function<void()> cb = std::move(message_callback);
+    message_callback = nullptr;
+    if (cb) cb();
     if (!messageQueue.empty()) {
         MessageObject m = std::move(messageQueue.front());
         messageQueue.pop_front();

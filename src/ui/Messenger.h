@@ -34,8 +34,7 @@ public:
     std::string Header;
     std::string Message;
     std::string BtnTxt;
-    // The callback given with the message. Pressing OK calls the messenger's single slot,
-    // which the latest AddMessage filled, not this one.
+    // The callback given with the message; pressing OK while this message is on screen runs it.
     std::function<void()> Callback;
 };
 
@@ -165,7 +164,7 @@ private:
     std::deque<DialogObject> dialogQueue;
     std::deque<InputObject> inputQueue;
     bool isMessageShown = false, isNotifShown = false, isDialogShown = false, isInputShown = false;
-    std::function<void()> message_callback;
+    std::function<void()> message_callback;  // the callback of the message on screen
     std::function<void(bool)> d_callback;
     std::function<void(bool, std::string)> i_callback;
     bool timerRunning = false;

@@ -1,6 +1,8 @@
 #include "ui/Messenger.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "UITestScene.h"
 #include "platform/Log.h"
@@ -63,19 +65,56 @@ TEST(MessengerMessages, QueuedMessagesReplaceTheContentInPlaceAndTheLastOkHides)
     EXPECT_FALSE(s.m->anticlick->ActiveSelf());
 }
 
-TEST(MessengerMessages, TheOneCallbackSlotHoldsTheLatestMessagesCallback) {
-    MessengerScene s;
-    int first = 0;
-    s.m->AddMessage("A", "met callback", [&] { ++first; }, "OK");
-    s.m->AddMessage("B", "zonder", {}, "OK");
-    s.m->PressMessageOk();  // the slot was emptied by the second message
-    EXPECT_EQ(first, 0);
+TEST(MessengerMessages, EachMessageRunsItsOwnCallback) {
+    // Each step adds a message ("+name", with a callback that records name; "+-" without one)
+    // or presses OK ("ok"); the list is what the callbacks recorded, in order.
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {"session expired, then a download link", {"+logout", "+store", "ok", "ok"}, {"logout", "store"}},
+        {"a callback, then none", {"+first", "+-", "ok", "ok"}, {"first"}},
+        {"none, then a callback", {"+-", "+later", "ok", "ok"}, {"later"}},
+        {"a JSON error behind a callback", {"+logout", "+json", "ok", "ok"}, {"logout"}},
+        {"added while the first is answered", {"+a", "ok", "+b", "ok"}, {"a", "b"}},
+        {"pressed once more after the last", {"+a", "ok", "ok"}, {"a"}},
+    };
+    for (const Case& c : cases) {
+        MessengerScene s;
+        std::vector<std::string> ran;
+        for (const std::string& step : c.steps) {
+            if (step == "ok") {
+                s.m->PressMessageOk();
+            } else if (step == "+json") {
+                s.m->AddJsonErrorMessage("Foutmelding", R"({"error":{"message":"kapot"}})");
+            } else if (step == "+-") {
+                s.m->AddMessage("Foutmelding", "zonder", {}, "OK");
+            } else {
+                std::string name = step.substr(1);
+                s.m->AddMessage("Foutmelding", name, [&ran, name] { ran.push_back(name); }, "OK");
+            }
+        }
+        EXPECT_EQ(ran, c.ran) << c.what;
+        EXPECT_FALSE(s.m->IsMessageShown()) << c.what;
+    }
+}
 
-    int later = 0;
-    s.m->AddMessage("C", "weer met", [&] { ++later; }, "OK");
-    s.m->PressMessageOk();  // "zonder" is on screen, but the slot holds C's callback
-    s.m->PressMessageOk();  // "weer met"
-    EXPECT_EQ(later, 2);     // the slot is left filled after use
+TEST(MessengerMessages, ACallbackThatAddsAMessageKeepsBothCallbacksApart) {
+    MessengerScene s;
+    std::vector<std::string> ran;
+    s.m->AddMessage("Sessie verlopen", "opnieuw inloggen", [&] {
+        ran.push_back("logout");
+        s.m->AddMessage("Update", "nieuwe versie", [&] { ran.push_back("download"); }, "Download");
+    });
+    s.m->AddMessage("Foutmelding", "product kapot", [&] { ran.push_back("corrupt"); });
+    s.m->PressMessageOk();
+    EXPECT_EQ(s.Body(), "product kapot");
+    s.m->PressMessageOk();
+    EXPECT_EQ(s.Body(), "nieuwe versie");
+    EXPECT_EQ(s.MessageButton(), "Download");
+    s.m->PressMessageOk();
+    EXPECT_EQ(ran, (std::vector<std::string>{"logout", "corrupt", "download"}));
 }
 
 TEST(MessengerMessages, JsonErrorMessageTakesErrorMessageOrShowsTheWholeBody) {
@@ -99,7 +138,7 @@ TEST(MessengerMessages, JsonErrorMessageTakesErrorMessageOrShowsTheWholeBody) {
         EXPECT_EQ(s.Body(), c.shown) << c.body;
         EXPECT_EQ(s.MessageButton(), "OK");
         s.m->PressMessageOk();
-        EXPECT_EQ(called, 1) << "the JSON error message empties the callback slot";
+        EXPECT_EQ(called, 1) << "the JSON error message has no callback";
     }
 }
 
