@@ -38,7 +38,9 @@ std::string FormatCurrency(bool negative, std::string intPart, std::string frac)
         grouped += whole[i];
     }
     std::string body = "€" + grouped + "," + dec;
-    return negative ? "(" + body + ")" : body;
+    // An amount that rounds to zero (-0.001, a negative zero) is no debt: "€0,00", never "(€0,00)".
+    bool zero = grouped == "0" && dec == "00";
+    return negative && !zero ? "(" + body + ")" : body;
 }
 
 std::string FormatExact(double value) {
@@ -89,6 +91,7 @@ std::string Formatter::ToDutchCurrencyString(const Platform::Decimal& amount) {
 bool Formatter::DutchDefaultCulture() { return g_dutchDefault; }
 
 std::string Formatter::DefaultNumberText(double value) {
+    if (value == 0) value = 0;  // -0 is written as 0: texts made from numbers serve as keys
     char buf[64];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, value);

@@ -265,6 +265,7 @@ std::optional<Platform::Decimal> ParsePriceText(std::string_view text) {
 
 std::string FormatFloat(float value) {
     if (!std::isfinite(value)) return "0";
+    if (value == 0) value = 0;  // -0 is written as 0
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (ec != std::errc()) return "0";
@@ -273,6 +274,7 @@ std::string FormatFloat(float value) {
 
 std::string FormatDouble(double value) {
     if (!std::isfinite(value)) return "0";
+    if (value == 0) value = 0;  // -0 is written as 0
     char buffer[400];  // fixed notation of the largest double needs 309 digits
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (ec != std::errc()) return "0";
@@ -290,7 +292,8 @@ std::string FormatOneDecimal(float value) {
         return ec == std::errc() ? std::string(buffer, end) : std::string("0.0");
     }
     long long tenths = std::llabs(std::llround(scaled));
-    std::string text = std::signbit(value) ? "-" : "";
+    // No sign on a zero: -0 and -0.04 are the same place as 0, and ids are made of this text.
+    std::string text = std::signbit(value) && tenths != 0 ? "-" : "";
     text += std::to_string(tenths / 10);
     text += '.';
     text += static_cast<char>('0' + tenths % 10);

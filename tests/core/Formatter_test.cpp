@@ -56,6 +56,28 @@ INSTANTIATE_TEST_SUITE_P(Table, EuroTexts,
                                            TextCase{"1500", "€1.500,00"}, TextCase{".5", "€0,50"}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(EuroZero, AnAmountThatRoundsToZeroIsNoDebt) {
+    // Negative zero, and negative amounts under half a cent, are written as "€0,00" in every
+    // form; half a cent and more stays a debt.
+    struct Case {
+        const char* decimal;
+        float number;
+        const char* text;
+    } cases[] = {{"-0.001", -0.001f, "€0,00"}, {"-0.004999", -0.004999f, "€0,00"}, {"-0", -0.0f, "€0,00"},
+                 {"-0.005", -0.006f, "(€0,01)"}, {"-0.01", -0.01f, "(€0,01)"}};
+    for (const Case& c : cases) {
+        auto d = Decimal::Parse(c.decimal);
+        ASSERT_TRUE(d) << c.decimal;
+        EXPECT_EQ(Formatter::ToDutchCurrencyString(*d), c.text) << c.decimal;
+        EXPECT_EQ(Formatter::ToDutchCurrencyString(c.number), c.text) << c.number;
+    }
+}
+
+TEST(EuroZero, DefaultNumberTextWritesNegativeZeroAsZero) {
+    EXPECT_EQ(Formatter::DefaultNumberText(-0.0), Formatter::DefaultNumberText(0.0));
+    EXPECT_EQ(Formatter::DefaultNumberText(-0.0), "0");
+}
+
 TEST(EuroTexts, InstallTheDutchDefaultNumberFormat) {
     Formatter::ToDutchCurrencyString(std::string_view("1"));
     EXPECT_TRUE(Formatter::DutchDefaultCulture());

@@ -124,10 +124,29 @@ TEST(JsonWrite, OneDecimalRoundsTrueHalvesAwayFromZero) {
     struct Case {
         float value;
         const char* text;
-    } cases[] = {{0.25f, "0.3"}, {-0.25f, "-0.3"}, {1.25f, "1.3"}, {0.04f, "0.0"}, {-0.04f, "-0.0"},
+    } cases[] = {{0.25f, "0.3"}, {-0.25f, "-0.3"}, {1.25f, "1.3"}, {0.04f, "0.0"}, {-0.04f, "0.0"},
                  {89.95f, "89.9"},  // the float lies just below the half
                  {90.0f, "90.0"}, {-1.5f, "-1.5"}};
     for (const auto& c : cases) EXPECT_EQ(Json::FormatOneDecimal(c.value), c.text) << c.value;
+}
+
+TEST(JsonWrite, NegativeZeroIsWrittenAsZero) {
+    // Texts made from numbers are compared and used as keys: -0 (or what rounds to it) must
+    // give the same text as 0.
+    struct Case {
+        float value;
+        const char* floatText;
+        const char* oneDecimal;
+    } cases[] = {{-0.0f, "0", "0.0"}, {-0.04f, "-0.04", "0.0"},
+                 {-0.05f, "-0.05", "-0.1"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Json::FormatFloat(c.value), c.floatText) << c.value;
+        EXPECT_EQ(Json::WriteCompact(Json::FloatValue(c.value)), c.floatText) << c.value;
+        EXPECT_EQ(Json::FormatOneDecimal(c.value), c.oneDecimal) << c.value;
+    }
+    EXPECT_EQ(Json::FormatDouble(-0.0), "0");
+    EXPECT_EQ(Json::WriteCompact(boost::json::value(-0.0)), "0");
+    EXPECT_EQ(Json::WriteCompact(boost::json::array{-0.0, 0.0}), "[0,0]");
 }
 
 TEST(JsonWrite, RoundingSendsHalvesToTheEvenNeighbour) {

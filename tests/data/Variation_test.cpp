@@ -299,7 +299,7 @@ TEST(PosRotParse, IdFromTheVectorsWhenMissingOrEmpty) {
          "(0.5, 0.0, 1.2)(0.0, 90.0, 0.0)"},
         {R"({"id":"p7","position":{"X":0.5,"Y":0,"Z":1.2},"rotation":{"X":0,"Y":90,"Z":0}})", true, "p7"},
         {R"({"position":{"X":-0.04,"Y":2.25,"Z":3},"rotation":{"X":0,"Y":0}})", false,
-         "(-0.0, 2.3, 3.0)(0.0, 0.0, 0.0)"},
+         "(0.0, 2.3, 3.0)(0.0, 0.0, 0.0)"},  // a rounded -0 has no sign: the same id as 0
         {R"({})", false, "(0.0, 0.0, 0.0)(0.0, 0.0, 0.0)"},
     };
     for (const auto& c : cases) {
