@@ -3,6 +3,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/SceneObject.h"
+#include "platform/Texture.h"
 
 namespace ArvoTools::Util {
 
@@ -13,6 +14,23 @@ struct ComponentExtensions {
     static bool IsEqual(const Platform::Vector3& a, const Platform::Vector3& b, float precision);
     // (largest of r, g, b + smallest of r, g, b) / 2
     static float GetBrightness(const Platform::Color& c);
+    // Mean red, green and blue over all pixels (channel sums divided by the pixel count,
+    // truncated), alpha 0. A texture without pixels gives transparent black.
+    static Platform::Color32 GetAverageColor(const Platform::Texture& texture);
+
+    // A UI group (Platform::UI::CanvasGroup, or anything with the same two switches) becomes
+    // interactable and takes the pointer again / stops doing both. A template so that this
+    // floor needs no UI toolkit.
+    template <typename Group>
+    static void Enable(Group& group) {
+        group.interactable = true;
+        group.blocksRaycasts = true;
+    }
+    template <typename Group>
+    static void Disable(Group& group) {
+        group.interactable = false;
+        group.blocksRaycasts = false;
+    }
 };
 
 }  // namespace ArvoTools::Util

@@ -12,6 +12,9 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Storage.h"
+#include "platform/Texture.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
 
 namespace fs = std::filesystem;
 
@@ -138,4 +141,55 @@ TEST(ComponentExtensions, BrightnessLayersAndDistances) {
     child.SetActive(false);
     ComponentExtensions::SetLayerRecursively(root, 10);
     EXPECT_EQ(grandchild.Layer(), 10);
+}
+
+TEST(ComponentExtensions, AverageColorTruncatesTheChannelMeansWithAlphaZero) {
+    using ArvoTools::Util::ComponentExtensions;
+    using Platform::Color32;
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<Color32> pixels;
+        Color32 mean;
+    } cases[] = {
+        {"one pixel, alpha dropped", 1, 1, {{10, 20, 30, 255}}, {10, 20, 30, 0}},
+        {"means truncated, not rounded", 3, 1, {{0, 255, 1, 9}, {0, 255, 1, 9}, {2, 254, 0, 9}}, {0, 254, 0, 0}},
+        {"white and black halves", 2, 2, {{255, 255, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+         {127, 127, 127, 0}},
+        {"no pixels", 0, 0, {}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Platform::Texture t(c.width, c.height);
+        if (!c.pixels.empty()) ASSERT_TRUE(t.SetPixels(Platform::PixelBuffer(c.pixels.begin(), c.pixels.end())));
+        EXPECT_EQ(ComponentExtensions::GetAverageColor(t), c.mean) << c.what;
+    }
+    // A large texture of full channels: sums past 32 bits still give the exact mean.
+    Platform::Texture big(4200, 4200);
+    Platform::PixelBuffer full(4200u * 4200u, Color32{255, 128, 1, 255});
+    ASSERT_TRUE(big.SetPixels(std::move(full)));
+    EXPECT_EQ(ComponentExtensions::GetAverageColor(big), (Color32{255, 128, 1, 0}));
+}
+
+TEST(ComponentExtensions, DisableStopsAGroupsWidgetsAndEnableRestoresThem) {
+    using ArvoTools::Util::ComponentExtensions;
+    Platform::ManualClock clock;
+    Platform::Engine engine(clock);
+    auto& panel = engine.CreateObject("panel");
+    auto& group = panel.AddComponent<Platform::UI::CanvasGroup>();
+    auto& row = engine.CreateObject("row", &panel.GetTransform());
+    auto& buttonObject = engine.CreateObject("button", &row.GetTransform());
+    auto& button = buttonObject.AddComponent<Platform::UI::Button>();
+    int clicks = 0;
+    button.onClick.Add([&] { ++clicks; });
+
+    ComponentExtensions::Disable(group);
+    EXPECT_FALSE(Platform::UI::GroupStateOf(buttonObject).interactable);
+    EXPECT_FALSE(Platform::UI::GroupStateOf(buttonObject).blocksRaycasts);
+    EXPECT_FALSE(button.Press());
+    ComponentExtensions::Enable(group);
+    EXPECT_TRUE(Platform::UI::GroupStateOf(buttonObject).interactable);
+    EXPECT_TRUE(Platform::UI::GroupStateOf(buttonObject).blocksRaycasts);
+    EXPECT_TRUE(button.Press());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FLOAT_EQ(group.alpha, 1.0f);  // the look is not the switch's business
 }
