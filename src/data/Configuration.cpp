@@ -29,12 +29,40 @@ bj::array VariationsToJson(const std::vector<VariationSaveData>& variations) {
     return array;
 }
 
-std::vector<VariationSaveData> ReadFullVariations(const bj::value* token) {
+// A choice reads when it is an object whose texts are texts (or numbers, booleans, null) and
+// whose "variationLocal" is a boolean when given; anything else would be written back altered.
+bool ChoiceReads(const bj::value& element) {
+    if (!element.is_object()) return false;
+    for (const char* key : {"variationGroupId", "variationGroupName", "variationID", "variationName", "variationProfile"}) {
+        const auto* member = Json::Member(element, key);
+        if (!Json::IsMissing(member) && !Json::String(member)) return false;
+    }
+    const auto* local = Json::Member(element, "variationLocal");
+    return Json::IsMissing(local) || Json::Bool(local).has_value();
+}
+
+// The readable choices; the others go to unread (when given) as they came.
+std::vector<VariationSaveData> ReadFullVariations(const bj::value* token, std::vector<bj::value>* unread,
+                                                  bool& allRead) {
     std::vector<VariationSaveData> list;
-    if (const auto* array = token ? token->if_array() : nullptr)
-        for (const auto& element : *array) list.push_back(VariationSaveData::Parse(element));
+    if (const auto* array = token ? token->if_array() : nullptr) {
+        for (const auto& element : *array) {
+            if (ChoiceReads(element)) {
+                list.push_back(VariationSaveData::Parse(element));
+            } else {
+                allRead = false;
+                if (unread) unread->push_back(bj::value(element, bj::storage_ptr()));
+            }
+        }
+    }
     return list;
 }
+
+// A copy on the default heap: parsed values may live in the parse's scratch storage, which
+// is gone when the parse is done.
+bj::value KeepCopy(const bj::value& value) { return bj::value(value, bj::storage_ptr()); }
+
+std::string PlaceText(const Platform::Vector3& position) { return Json::FormatVectorOneDecimal(position); }
 
 }  // namespace
 
@@ -106,7 +134,8 @@ bj::object ProductSaveData::ToJson() const {
 
 // ---- ProductOptionsData ----
 
-std::optional<ProductOptionsData::ProductOption> ProductOptionsData::ProductOption::Parse(const bj::value& token) {
+std::optional<ProductOptionsData::ProductOption> ProductOptionsData::ProductOption::Parse(
+    const bj::value& token, std::vector<bj::value>* unreadChoices) {
     if (!token.is_object()) return std::nullopt;
     auto extraPrice = Json::Float(Json::Member(token, "extraPrice"));
     if (!extraPrice) return std::nullopt;
@@ -115,7 +144,9 @@ std::optional<ProductOptionsData::ProductOption> ProductOptionsData::ProductOpti
     option.ID = (id && !id->empty()) ? std::move(*id) : std::string("null");
     option.ExtraPrice = *extraPrice;
     VeltoExtensions::TryReadVector3(Json::Member(token, "size"), option.Scale);
-    option.Variations = ReadFullVariations(Json::Member(token, "variations"));
+    bool allRead = true;
+    option.Variations = ReadFullVariations(Json::Member(token, "variations"), unreadChoices, allRead);
+    if (!allRead && !unreadChoices) return std::nullopt;
     return option;
 }
 
@@ -128,7 +159,8 @@ bj::object ProductOptionsData::ProductOption::ToJson() const {
     return o;
 }
 
-std::optional<ProductOptionsData> ProductOptionsData::Parse(const bj::value& token, bool& withoutErrors) {
+std::optional<ProductOptionsData> ProductOptionsData::Parse(const bj::value& token, bool& withoutErrors,
+                                                            std::vector<KeptJson>* kept) {
     if (!token.is_object()) return std::nullopt;
     ProductOptionsData entry;
     if (!VeltoExtensions::TryReadVector3(Json::Member(token, "position"), entry.Position)) withoutErrors = false;
@@ -137,14 +169,36 @@ std::optional<ProductOptionsData> ProductOptionsData::Parse(const bj::value& tok
     if (const auto* optional = Json::Member(token, "isOptional"); !Json::IsMissing(optional))
         entry.IsOptional = Json::Bool(optional).value_or(false);
 
+    const std::string place = PlaceText(entry.Position);
+    auto keep = [&](const char* member, std::vector<bj::value>& values) {
+        if (kept)
+            for (auto& v : values) kept->push_back({place, member, std::move(v)});
+        values.clear();
+    };
     const auto* selectedToken = Json::Member(token, "selected");
-    auto selected = selectedToken ? ProductOption::Parse(*selectedToken) : std::nullopt;
+    std::vector<bj::value> unreadSelected;
+    auto selected = selectedToken ? ProductOption::Parse(*selectedToken, &unreadSelected) : std::nullopt;
     const auto* replacements = ArrayMember(token, "replacements");
     if (!selected || !replacements) return std::nullopt;
     entry.SelectedProduct = std::move(*selected);
+    if (!unreadSelected.empty()) {
+        withoutErrors = false;
+        Platform::Log::Warning("[ProductOptionsData.Parse] unreadable variation choice of " + entry.SelectedProduct.ID +
+                               " kept as it came");
+        keep("selected.variations", unreadSelected);
+    }
 
     // Choices inside "selected" win over the entry's own list for the same group.
-    for (auto& extra : ReadFullVariations(Json::Member(token, "variations"))) {
+    std::vector<bj::value> unreadOwn;
+    bool ownRead = true;
+    auto own = ReadFullVariations(Json::Member(token, "variations"), &unreadOwn, ownRead);
+    if (!ownRead) {
+        withoutErrors = false;
+        Platform::Log::Warning("[ProductOptionsData.Parse] unreadable variation choice of " + entry.SelectedProduct.ID +
+                               " kept as it came");
+        keep("variations", unreadOwn);
+    }
+    for (auto& extra : own) {
         bool present = false;
         for (const auto& own : entry.SelectedProduct.Variations)
             present = present || own.VariationGroupID == extra.VariationGroupID;
@@ -155,8 +209,9 @@ std::optional<ProductOptionsData> ProductOptionsData::Parse(const bj::value& tok
             entry.Replacements.push_back(std::move(*option));
         } else {
             withoutErrors = false;
-            Platform::Log::Warning("[ProductOptionsData.Parse] replacement of " + entry.SelectedProduct.ID +
-                                   " without extraPrice left out");
+            Platform::Log::Warning("[ProductOptionsData.Parse] unreadable replacement of " + entry.SelectedProduct.ID +
+                                   " left out of the room and kept as it came");
+            if (kept) kept->push_back({place, "replacements", KeepCopy(element)});
         }
     }
     return entry;
@@ -210,11 +265,12 @@ DesignData DesignData::Parse(const bj::value& token) {
         design.ProductList.reserve(list->size());
         for (const auto& element : *list) {
             bool withoutErrors = true;
-            auto entry = ProductOptionsData::Parse(element, withoutErrors);
+            auto entry = ProductOptionsData::Parse(element, withoutErrors, &design.Unread);
             if (!entry) {
                 withoutErrors = false;
                 Platform::Log::Warning(Json::StringOr(Json::Member(Json::Member(element, "selected"), "id"), "null") +
-                                       " is broken and left out");
+                                       " is broken: left out of the room and kept as it came");
+                design.Unread.push_back({std::string(), "productList", KeepCopy(element)});
             } else if (!withoutErrors) {
                 Platform::Log::Warning(entry->SelectedProduct.ID + " is broken");
             }
@@ -224,6 +280,36 @@ DesignData DesignData::Parse(const bj::value& token) {
     }
     if (anyBroken) ReportCorruptData(kCorruptDataHeader, kBrokenRoomText);
     return design;
+}
+
+bj::array DesignData::ProductListJson() const {
+    std::vector<bool> used(Unread.size(), false);
+    bj::array list;
+    for (const auto& entry : ProductList) {
+        bj::object o = entry.ToJson();
+        const std::string place = PlaceText(entry.Position);
+        for (size_t i = 0; i < Unread.size(); ++i) {
+            const KeptJson& k = Unread[i];
+            if (used[i] || k.place.empty() || k.place != place) continue;
+            bj::value* target = nullptr;
+            if (k.member == "selected.variations") target = o["selected"].as_object().if_contains("variations");
+            else target = o.if_contains(k.member);
+            if (!target || !target->is_array()) continue;
+            target->as_array().push_back(k.json);
+            used[i] = true;
+        }
+        list.push_back(std::move(o));
+    }
+    for (size_t i = 0; i < Unread.size(); ++i) {
+        if (Unread[i].place.empty()) {
+            list.push_back(Unread[i].json);
+        } else if (!used[i]) {
+            // Its place was emptied in the room: the entry it belonged to is gone.
+            Platform::Log::Warning("[DesignData.ProductListJson] unread " + Unread[i].member + " at " + Unread[i].place +
+                                   " has no product there any more; not written");
+        }
+    }
+    return list;
 }
 
 ProductOptionsData* DesignData::FindProductOptions(const ProductData& product) {
@@ -300,11 +386,9 @@ ParseResult<ConfigurationData> ConfigurationData::FromJson(const bj::value& json
 std::optional<bj::object> ConfigurationData::ToJson(bool /*choicesSubmitted*/) const {
     auto design = selectedDesign_ ? selectedDesign_ : (Designs.empty() ? nullptr : Designs.front());
     if (!design) return std::nullopt;
-    bj::array list;
-    for (const auto& entry : design->ProductList) list.push_back(entry.ToJson());
     bj::object o;
     o["id"] = OptionalText(design->ID);
-    o["productList"] = std::move(list);
+    o["productList"] = design->ProductListJson();
     return o;
 }
 

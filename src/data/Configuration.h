@@ -43,6 +43,19 @@ public:
     boost::json::object ToJson() const;
 };
 
+// A part of a saved design that could not be read, kept exactly as it came so that the next
+// save writes it back unchanged: the room shows without it, and the backend keeps it.
+struct KeptJson {
+    // Where it goes back: the one-decimal position text of its product-list entry, as in a
+    // ProductUniqueID ("(1.0, 0.0, 2.0)"), which survives the rebuild of the list from the room;
+    // empty for a whole product-list entry.
+    std::string place;
+    // The array it came from: "productList", "replacements", "variations" (of the entry) or
+    // "selected.variations".
+    std::string member;
+    boost::json::value json;
+};
+
 class ProductSaveData {
 public:
     std::string ID;
@@ -72,8 +85,11 @@ public:
         ProductOption() = default;
         ProductOption(std::string id, float extraPrice) : ID(std::move(id)), ExtraPrice(extraPrice) {}
 
-        // Nothing when the element is no object or has no numeric "extraPrice".
-        static std::optional<ProductOption> Parse(const boost::json::value& token);
+        // Nothing when the element is no object, has no numeric "extraPrice", or (without
+        // unreadChoices) holds a variation choice that cannot be read. With unreadChoices such
+        // choices are left out of Variations and handed there as they came.
+        static std::optional<ProductOption> Parse(const boost::json::value& token,
+                                                  std::vector<boost::json::value>* unreadChoices = nullptr);
         boost::json::object ToJson() const;
     };
 
@@ -85,9 +101,11 @@ public:
     bool IsOptional = false;
 
     // One product-list entry. A vector that does not read stays zero and clears
-    // withoutErrors; so does a replacement that cannot be read (it is left out). Nothing
-    // when "selected" or "replacements" cannot be read.
-    static std::optional<ProductOptionsData> Parse(const boost::json::value& token, bool& withoutErrors);
+    // withoutErrors; so does a replacement or a variation choice that cannot be read (it is
+    // left out, and handed to kept as it came when given). Nothing when "selected" or
+    // "replacements" cannot be read.
+    static std::optional<ProductOptionsData> Parse(const boost::json::value& token, bool& withoutErrors,
+                                                   std::vector<KeptJson>* kept = nullptr);
     boost::json::object ToJson() const;
     ProductSaveData AsProductSaveData() const;
     Velto::ProductUniqueID GetUniqueID() const { return Velto::ProductUniqueID(SelectedProduct.ID, Position); }
@@ -100,6 +118,13 @@ public:
     std::vector<ProductSaveData> StructuralProducts;
     std::vector<ProductOptionsData> ProductList;
     boost::json::array LimitationJson;  // the limitation form of the variation groups
+    // What of "productList" could not be read (whole entries, replacements, choices), as it
+    // came. Not part of ProductList, so the room never builds it and a rebuild keeps it.
+    std::vector<KeptJson> Unread;
+
+    // "productList" as saved: ProductList's entries in order, each with the unread
+    // replacements and choices of its place, then the unread entries.
+    boost::json::array ProductListJson() const;
 
     // "NEW DESIGN" when empty or absent.
     std::string Name() const { return name_.empty() ? std::string("NEW DESIGN") : name_; }

@@ -195,6 +195,117 @@ TEST(ConfigurationParse, UnreadableEntriesAreLeftOutWithOneRoomMessagePerDesign)
     EXPECT_EQ(scene.Texts(), (std::vector<std::string>{kRoomText}));
 }
 
+// The room rebuilds the selected design's list from its products before a save: each placed
+// product gives a new entry from its save data and its registered replacements.
+static void RebuildFromTheRoom(DesignData& design) {
+    std::vector<ProductOptionsData> rebuilt;
+    for (const auto& old : design.ProductList) {
+        ProductOptionsData fresh;
+        fresh.Position = old.Position;
+        fresh.Rotation = old.Rotation;
+        fresh.Scale = old.Scale;
+        fresh.Replacements = old.Replacements;
+        fresh.SelectedProduct = ProductOptionsData::ProductOption(old.SelectedProduct.ID, old.SelectedProduct.ExtraPrice);
+        fresh.SelectedProduct.Variations = old.SelectedProduct.Variations;
+        rebuilt.push_back(std::move(fresh));
+    }
+    design.ProductList = std::move(rebuilt);
+}
+
+TEST(ConfigurationWrite, UnreadablePartsAreKeptAsTheyCameAndWrittenBackUnchanged) {
+    const std::string goodReplacement = R"({"id":"r1","extraPrice":5,"variations":[]})";
+    struct Case {
+        const char* what;
+        std::string entry;  // the second entry of the list; the first reads
+        std::string kept;   // the part that cannot be read
+        // where it is written back: "productList" (a whole entry, at the end), or a member of
+        // the second entry written
+        const char* where;
+        size_t roomEntries;
+    } cases[] = {
+        {"extra price with a decimal comma", Entry(R"("selected":{"id":"p","extraPrice":"12,5"},"replacements":[])"),
+         Entry(R"("selected":{"id":"p","extraPrice":"12,5"},"replacements":[])"), "productList", 1},
+        {"entry without replacements", Entry(R"("selected":{"id":"p","extraPrice":0})"),
+         Entry(R"("selected":{"id":"p","extraPrice":0})"), "productList", 1},
+        {"replacement with a decimal comma",
+         Entry(R"("selected":{"id":"p","extraPrice":0},"replacements":[)" + goodReplacement +
+               R"(,{"id":"r2","extraPrice":"12,5","variations":[{"variationID":"Eiken"}]}])"),
+         R"({"id":"r2","extraPrice":"12,5","variations":[{"variationID":"Eiken"}]})", "replacements", 2},
+        {"replacement whose choice is no object",
+         Entry(R"("selected":{"id":"p","extraPrice":0},"replacements":[{"id":"r3","extraPrice":1,"variations":[7]}])"),
+         R"({"id":"r3","extraPrice":1,"variations":[7]})", "replacements", 2},
+        {"selected choice that is no object",
+         Entry(R"("selected":{"id":"p","extraPrice":0,"variations":["Wit"]},"replacements":[])"), R"("Wit")",
+         "selected.variations", 2},
+        {"entry choice with a text for variationLocal",
+         Entry(R"("selected":{"id":"p","extraPrice":0},"variations":[{"variationGroupId":"g","variationLocal":"ja"}],"replacements":[])"),
+         R"({"variationGroupId":"g","variationLocal":"ja"})", "variations", 2},
+    };
+    for (const Case& c : cases) {
+        DataTest::RecordedNotices scene;
+        // The readable entry stands elsewhere, so each kept part has one place to go back to.
+        ConfigurationData config = ParseOk(Config(
+            R"({"position":{"X":5,"Y":0,"Z":5},"rotation":{"X":0,"Y":0,"Z":0},"size":{"X":1,"Y":1,"Z":1},)"
+            R"("selected":{"id":"ok","extraPrice":0},"replacements":[]},)" + c.entry));
+        auto design = config.SelectedDesign();
+        ASSERT_TRUE(design) << c.what;
+        ASSERT_EQ(design->ProductList.size(), c.roomEntries) << c.what;
+        EXPECT_EQ(scene.Texts(), (std::vector<std::string>{kRoomText})) << c.what << ": told once";
+
+        // The room never sees the part: no replacement, choice or entry holds it.
+        for (const auto& entry : design->ProductList) {
+            for (const auto& r : entry.Replacements) EXPECT_NE(r.ID, "r2") << c.what;
+            for (const auto& r : entry.Replacements) EXPECT_NE(r.ID, "r3") << c.what;
+            for (const auto& v : entry.SelectedProduct.Variations) EXPECT_NE(v.VariationGroupID, "g") << c.what;
+            EXPECT_TRUE(entry.SelectedProduct.Variations.empty()) << c.what;
+        }
+
+        RebuildFromTheRoom(*design);
+        auto body = config.ToJson(false);
+        ASSERT_TRUE(body.has_value());
+        std::string error;
+        auto written = Json::ParseText(Json::WriteCompact(*body), error);
+        ASSERT_TRUE(written.has_value()) << error;
+        const auto& list = written->at("productList").as_array();
+        const boost::json::value kept = DataTest::ParseJson(c.kept);
+        std::string where = c.where;
+        if (where == "productList") {
+            ASSERT_EQ(list.size(), 2u) << c.what;
+            EXPECT_EQ(list.back(), kept) << c.what;
+        } else {
+            ASSERT_EQ(list.size(), 2u) << c.what;
+            const auto& second = list[1].as_object();
+            const auto& array = where == "selected.variations" ? second.at("selected").at("variations").as_array()
+                                                                : second.at(where).as_array();
+            ASSERT_FALSE(array.empty()) << c.what;
+            EXPECT_EQ(array.back(), kept) << c.what;
+        }
+        // A second save writes it once more, not twice.
+        auto again = config.ToJson(false);
+        EXPECT_EQ(Json::WriteCompact(*again), Json::WriteCompact(*body)) << c.what;
+    }
+}
+
+TEST(ConfigurationWrite, KeptPartsFollowTheirPlaceAndGoWithIt) {
+    Platform::ScopedLogCapture log;
+    DataTest::RecordedNotices scene;
+    ConfigurationData config = ParseOk(Config(
+        Entry(R"("selected":{"id":"p","extraPrice":0},"replacements":[{"id":"r","extraPrice":"1,5"}])") + "," +
+        R"({"position":{"X":4,"Y":0,"Z":0},"rotation":{"X":0,"Y":0,"Z":0},"size":{"X":1,"Y":1,"Z":1},)"
+        R"("selected":{"id":"q","extraPrice":0},"replacements":[{"id":"s","extraPrice":"2,5"}]})"));
+    auto design = config.SelectedDesign();
+    ASSERT_EQ(design->ProductList.size(), 2u);
+    // The resident chose another product at the first place and removed the second one.
+    design->ProductList[0].SelectedProduct = ProductOptionsData::ProductOption("p-alt", 10);
+    design->ProductList.pop_back();
+    auto body = config.ToJson(false);
+    const auto& list = body->at("productList").as_array();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].at("replacements").as_array(),
+              DataTest::ParseJson(R"([{"id":"r","extraPrice":"1,5"}])").as_array());
+    EXPECT_EQ(log.Count("has no product there any more"), 1u);
+}
+
 TEST(ConfigurationParse, ABodyThatIsNoObjectFailsTheResponse) {
     for (const char* text : {"[]", "", "{\"designs\":[", "true"}) {
         Platform::ScopedLogCapture log;
@@ -252,6 +363,18 @@ TEST(DesignLookup, FindProductOptionsSaveDataAndIdentity) {
     EXPECT_EQ(design.ProductList[3].GetUniqueID().ID, "null#(3.0, 0.0, 1.2)");  // 3.05f lies below the half
     EXPECT_EQ(Velto::ProductUniqueID("", Platform::Vector3(0.04f, 1.25f, -2)).ID, "null#(0.0, 1.3, -2.0)");
     EXPECT_EQ(Velto::ProductUniqueID("a", Platform::Vector3(0.61f, 0, 0)), Velto::ProductUniqueID("a", {0.64f, 0, 0}));
+}
+
+TEST(ProductUniqueID, NegativeZeroIsTheSamePlaceAsZero) {
+    // A product saved at -0 (or a hair below 0) must be found again at 0.
+    const Platform::Vector3 zeroes[] = {{0, -0.0f, 0}, {-0.0f, -0.0f, -0.0f}, {-0.01f, 0, -0.049f}};
+    for (const auto& p : zeroes) {
+        Velto::ProductUniqueID id("kast", p);
+        EXPECT_EQ(id.ID, "kast#(0.0, 0.0, 0.0)");
+        EXPECT_EQ(id, Velto::ProductUniqueID("kast", Platform::Vector3(0, 0, 0)));
+        EXPECT_EQ(std::hash<Velto::ProductUniqueID>()(id), std::hash<Velto::ProductUniqueID>()({"kast", {0, 0, 0}}));
+    }
+    EXPECT_EQ(Velto::ProductUniqueID("kast", {0, -0.06f, 0}).ID, "kast#(0.0, -0.1, 0.0)");
 }
 
 // ---- what is written ----
