@@ -1,5 +1,6 @@
-// The backend API against a loopback server: each endpoint's method, path, token and body,
-// and how each answer becomes records, pictures and textures.
+// The backend API against the in-memory transport: each endpoint's method, path, token and
+// body, and how each answer becomes records, pictures and textures. The multipart upload is
+// checked against a loopback server, which parses the form as a backend would.
 #include "net/ApiManager.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "platform/image/ImageEncoding.h"
 #include "net/NetTestSupport.h"
+#include "platform/http/MemoryTransport.h"
 
 namespace {
 
@@ -28,36 +30,39 @@ std::string MakePng(int width, int height) {
     return std::string(png.begin(), png.end());
 }
 
+// A request as the tests read it back from the transport.
+struct Sent {
+    std::string method;
+    std::string target;
+    std::string body;
+    Platform::Http::MemoryTransport::Sent raw;
+    std::string Header(const std::string& name) const { return raw.Header(name); }
+};
+
 class ApiManagerTest : public ::testing::Test {
 protected:
     NetEnvironment env;
     FrameLoop loop;
-    TestServer server;
+    Platform::Http::ScopedMemoryTransport transport;
     ApiManager api;
-    std::map<std::string, std::pair<int, std::string>> answers;  // by target
 
     void SetUp() override {
-        auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-            auto it = answers.find(req.target);
-            if (it == answers.end()) {
-                res.status = 200;
-                res.set_content("{}", "application/json");
-                return;
-            }
-            res.status = it->second.first;
-            res.set_content(it->second.second, "application/octet-stream");
-        };
-        server.Http().Get(R"(.*)", handler);
-        server.Http().Post(R"(.*)", handler);
-        server.Http().Delete(R"(.*)", handler);
-        env.UseEndpoint(server.Url());
+        transport->AnswerUnmatched({200, "{}"});
+        env.UseEndpoint("https://backend.test");
     }
-    void Answer(const std::string& target, int status, std::string body) { answers[target] = {status, std::move(body)}; }
+    void Answer(const std::string& target, int status, std::string body) {
+        using Platform::Http::Method;
+        for (Method m : {Method::Get, Method::Post, Method::Delete}) transport->Answer(m, target, {status, body});
+    }
     bool Until(const bool& flag) { return loop.RunUntil([&] { return flag; }); }
-    Recorded Last() {
-        auto reqs = server.Requests();
+    size_t RequestCount() { return transport->Requests().size(); }
+    Sent Last() {
+        auto reqs = transport->Requests();
         EXPECT_FALSE(reqs.empty());
-        return reqs.empty() ? Recorded{} : reqs.back();
+        if (reqs.empty()) return {};
+        const auto& r = reqs.back();
+        static const char* const names[] = {"GET", "POST", "DELETE"};
+        return Sent{names[static_cast<int>(r.method)], r.target, r.BodyText(), r};
     }
 };
 
@@ -123,7 +128,7 @@ TEST_F(ApiManagerTest, EachEndpointSendsItsMethodPathTokenAndBody) {
         bool done = false;
         c.call(done);
         ASSERT_TRUE(Until(done));
-        Recorded r = Last();
+        Sent r = Last();
         EXPECT_EQ(r.method, c.method);
         EXPECT_EQ(r.target, c.target);
         EXPECT_EQ(r.Header("authorization"), "T");
@@ -135,7 +140,7 @@ TEST_F(ApiManagerTest, EachEndpointSendsItsMethodPathTokenAndBody) {
 
 TEST_F(ApiManagerTest, UpdateVariationGroupProfileAndVersionCheck) {
     api.UpdateVariationGroupProfile("v1", "T", boost::json::object{{"a", 1}});
-    ASSERT_TRUE(loop.RunUntil([&] { return server.Requests().size() == 1; }));
+    ASSERT_TRUE(loop.RunUntil([&] { return RequestCount() == 1; }));
     EXPECT_EQ(Last().target, "/variation/v1/updateProfileOptions");
     EXPECT_EQ(Last().body, "{\"a\":1}");
 
@@ -150,7 +155,7 @@ TEST_F(ApiManagerTest, UpdateVariationGroupProfileAndVersionCheck) {
     ASSERT_TRUE(Until(done));
     EXPECT_TRUE(ok);
     EXPECT_EQ(info.at("latestVersion").as_string(), "1.2.0");
-    EXPECT_EQ(Last().Header("authorization"), "<absent>") << "sent empty";
+    EXPECT_EQ(Last().Header("authorization"), "") << "sent empty";
 }
 
 TEST_F(ApiManagerTest, ResidentLoginBodyOrderEmptyAdditionAndEmail) {
@@ -167,9 +172,9 @@ TEST_F(ApiManagerTest, ResidentLoginBodyOrderEmptyAdditionAndEmail) {
     ASSERT_TRUE(user);
     EXPECT_EQ(user->Email, "1234AB");
     EXPECT_EQ(user->Token, "tok-1");
-    Recorded r = Last();
+    Sent r = Last();
     EXPECT_EQ(r.target, "/loginResident");
-    EXPECT_EQ(r.Header("authorization"), "<absent>") << "sent empty";
+    EXPECT_EQ(r.Header("authorization"), "") << "sent empty";
     boost::json::object body = boost::json::parse(r.body).as_object();
     std::vector<std::string> keys;
     for (const auto& m : body) keys.emplace_back(m.key());
@@ -209,7 +214,7 @@ TEST_F(ApiManagerTest, LoginsWithMissingFieldsSendNothing) {
     api.Login("1234AB", "12", "a", "", cb);
     for (int i = 0; i < 5; ++i) loop.Step();
     EXPECT_FALSE(called);
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(RequestCount(), 0u);
 }
 
 TEST_F(ApiManagerTest, CatalogueIndexNeedsAtLeastOneEntryButTestProductsDoNot) {
@@ -379,7 +384,18 @@ TEST_F(ApiManagerTest, VariationTextureNameTravelsAsOneSegmentAndBlocksInput) {
     EXPECT_FALSE(Velto::Net::LoaderLink::OverlayShown());
 }
 
-TEST_F(ApiManagerTest, ScreenshotIsUploadedAsPartDataOfTheSide) {
+TEST(ApiManagerWireTest, ScreenshotIsUploadedAsPartDataOfTheSide) {
+    NetEnvironment env;
+    FrameLoop loop;
+    TestServer server;
+    server.Answer("/locations/S1/send3DImages/front", 200, "ok");
+    env.UseEndpoint(server.Url());
+    ApiManager api;
+    auto Until = [&](const bool& flag) { return loop.RunUntil([&] { return flag; }); };
+    auto Last = [&] {
+        auto reqs = server.Requests();
+        return reqs.empty() ? Recorded{} : reqs.back();
+    };
     const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0xFF, 0xD9};
     bool done = false, ok = false;
     api.PostScreenshots("S1", "front", jpeg, "T", [&](bool s, const std::string&) {

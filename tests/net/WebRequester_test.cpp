@@ -1,5 +1,7 @@
-// The web requester against a loopback server: completion texts, headers, bodies, the token,
-// the cached-file read, and the environments asset.
+// The web requester: its logic (completion texts, bodies, the token, the cached-file read, the
+// limits by kind) against the in-memory transport; what reaches the wire (header order, empty
+// values, multipart forms, refused certificates, deadlines) against loopback servers; and the
+// environments asset.
 #include "net/WebRequester.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +16,14 @@
 #include "net/UrlPath.h"
 #include "net/WebRequesterSettings.h"
 #include "platform/Log.h"
+#include "platform/http/MemoryTransport.h"
 
 namespace {
 
 using namespace NetTest;
 using Bytes = WebRequester::Bytes;
+namespace Http = Platform::Http;
+using Velto::Net::TransferKind;
 
 struct TextResult {
     bool called = false;
@@ -59,6 +64,16 @@ protected:
     void Wait(const bool& called) { ASSERT_TRUE(loop.RunUntil([&] { return called; })); }
 };
 
+// The same, with every answer from a table in memory: no sockets, no transfer thread.
+class WebRequesterLogicTest : public WebRequesterTest {
+protected:
+    Http::ScopedMemoryTransport answers;
+    void SetUp() override { env.UseEndpoint("https://backend.test"); }
+    void Answer(const std::string& target, long status, std::string body, Http::Method method = Http::Method::Get) {
+        answers->Answer(method, target, {status, std::move(body)});
+    }
+};
+
 TEST_F(WebRequesterTest, EverySendIsRefusedSynchronouslyBeforeAnEnvironmentIsSelected) {
     TestServer server;
     Platform::ScopedLogCapture log;
@@ -82,14 +97,14 @@ TEST_F(WebRequesterTest, EverySendIsRefusedSynchronouslyBeforeAnEnvironmentIsSel
     EXPECT_FALSE(WebRequester::IsSetup());
 }
 
-TEST_F(WebRequesterTest, CompletionTextsByOperationAndOutcome) {
-    TestServer server;
-    server.Answer("/ok", 200, "{\"fine\":true}");
-    server.Answer("/kapot", 500, "{\"error\":{\"message\":\"stuk\"}}");
-    server.Answer("/weg", 404, "not here");
-    server.Answer("/nee", 401, "{\"error\":{\"message\":\"Onjuiste PIN\"}}");
-    server.Answer("/same", 304, "");
-    env.UseEndpoint(server.Url());
+TEST_F(WebRequesterLogicTest, CompletionTextsByOperationAndOutcome) {
+    for (auto method : {Http::Method::Get, Http::Method::Post, Http::Method::Delete}) {
+        Answer("/ok", 200, "{\"fine\":true}", method);
+        Answer("/kapot", 500, "{\"error\":{\"message\":\"stuk\"}}", method);
+        Answer("/weg", 404, "not here", method);
+        Answer("/nee", 401, "{\"error\":{\"message\":\"Onjuiste PIN\"}}", method);
+        Answer("/same", 304, "", method);
+    }
 
     TextResult getOk, get500, get404, get304, post401, postOk, del404;
     ByteResult bytes404, bytesOk;
@@ -176,18 +191,17 @@ TEST_F(WebRequesterTest, LoginWithoutTokenSendsAnEmptyAuthorizationAfterAnEarlie
     EXPECT_EQ(*WebRequester::DefaultHeaders().Get("authorization"), "");
 }
 
-TEST_F(WebRequesterTest, EmptyPostTextSendsNoBodyButAllThreeHeaders) {
-    TestServer server;
-    server.Answer("/acceptTerms", 200, "ok");
-    env.UseEndpoint(server.Url());
+TEST_F(WebRequesterLogicTest, EmptyPostTextSendsNoBodyButAllThreeHeaders) {
+    Answer("/acceptTerms", 200, "ok", Http::Method::Post);
     TextResult r;
     WebRequester::SendPostRequest("/acceptTerms", std::string(), "tok", Into(r));
     Wait(r.called);
-    auto reqs = server.Requests();
+    EXPECT_TRUE(r.ok);
+    auto reqs = answers->Requests();
     ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].method, "POST");
-    EXPECT_EQ(reqs[0].body, "");
-    EXPECT_EQ(reqs[0].Header("Content-Length"), "0");
+    EXPECT_EQ(reqs[0].method, Http::Method::Post);
+    EXPECT_EQ(reqs[0].url, "https://backend.test/acceptTerms");
+    EXPECT_FALSE(reqs[0].body.has_value());
     EXPECT_EQ(reqs[0].Header("Content-Type"), "application/json");
     EXPECT_EQ(reqs[0].Header("x-ibm-client-id"), "app-key");
     EXPECT_EQ(reqs[0].Header("authorization"), "tok");
@@ -215,10 +229,8 @@ TEST_F(WebRequesterTest, ByteUploadIsAMultipartFormWithOnePartData) {
     EXPECT_EQ(*WebRequester::ByteHeaders().Get("Content-Type"), "application/x-www-form-urlencoded");
 }
 
-TEST_F(WebRequesterTest, LocalDownloadReadsTheCachedFileAndNeverTheNetwork) {
-    TestServer server;
-    server.Answer("/product/17/picture", 200, "from network");
-    env.UseEndpoint(server.Url());
+TEST_F(WebRequesterLogicTest, LocalDownloadReadsTheCachedFileAndNeverTheNetwork) {
+    Answer("/product/17/picture", 200, "from network");
     const std::string file = Velto::Net::CachedFilePath("/product/17/picture");
     ASSERT_EQ(file, (env.Dir() / "Cached/product/17/picture.Velto").string());
     ASSERT_TRUE(Platform::Storage::WriteFileAtomically(file, "from disk"));
@@ -232,13 +244,11 @@ TEST_F(WebRequesterTest, LocalDownloadReadsTheCachedFileAndNeverTheNetwork) {
     EXPECT_EQ(text.text, "from disk");
     EXPECT_EQ(std::string(bytes.bytes.begin(), bytes.bytes.end()), "from disk");
     EXPECT_FALSE(missing.ok);
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(answers->Requests().empty());
 }
 
-TEST_F(WebRequesterTest, CallbacksRunInsideAFrameOnTheMainThread) {
-    TestServer server;
-    server.Answer("/a", 200, "x");
-    env.UseEndpoint(server.Url());
+TEST_F(WebRequesterLogicTest, CallbacksRunInsideAFrameOnTheMainThread) {
+    Answer("/a", 200, "x");
     const auto main = std::this_thread::get_id();
     std::vector<bool> inFrame;
     for (int i = 0; i < 3; ++i)
@@ -260,6 +270,186 @@ TEST_F(WebRequesterTest, TokensNeverReachTheLog) {
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find("tok-5531"), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find("pw-9911"), std::string::npos) << line.text;
+    }
+}
+
+// --- Deadlines, limits and failures by kind ---
+
+TEST_F(WebRequesterLogicTest, EachTransferCarriesTheDeadlineAndBodyLimitOfItsKind) {
+    Velto::Net::TransferLimits limits;
+    limits.records = {11, 1100};
+    limits.models = {22, 2200};
+    limits.textures = {33, 3300};
+    limits.pictures = {44, 4400};
+    WebRequester::SetTransferLimits(limits);
+    TextResult record, model, post, del, upload;
+    ByteResult texture, picture;
+    WebRequester::SendGetRequest("/product/1", "t", Into(record));
+    WebRequester::SendGetRequest("/product/1/model", "t", Into(model), false, TransferKind::Model);
+    WebRequester::SendGetRequest("/product/1/texture", "t", Into(texture), false, TransferKind::Texture);
+    WebRequester::SendGetRequest("/product/1/picture", "t", Into(picture), false, TransferKind::Picture);
+    WebRequester::SendPostRequest("/configuration/c", std::string("{}"), "t", Into(post));
+    WebRequester::SendDeleteRequest("/configuration/c/design/d", "t", Into(del));
+    WebRequester::SendPostRequest("/locations/s/send3DImages/front", Bytes{1}, "t", Into(upload));
+    ASSERT_TRUE(loop.RunUntil([&] {
+        return record.called && model.called && texture.called && picture.called && post.called && del.called &&
+               upload.called;
+    }));
+    struct Expected {
+        const char* target;
+        size_t bytes;
+        long seconds;
+    } expected[] = {{"/product/1", 1100, 11},         {"/product/1/model", 2200, 22},
+                    {"/product/1/texture", 3300, 33}, {"/product/1/picture", 4400, 44},
+                    {"/configuration/c", 1100, 11},   {"/configuration/c/design/d", 1100, 11},
+                    {"/locations/s/send3DImages/front", 4400, 44}};
+    auto sent = answers->Requests();
+    ASSERT_EQ(sent.size(), std::size(expected));
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(expected[i].target);
+        EXPECT_EQ(sent[i].target, expected[i].target);
+        EXPECT_EQ(sent[i].maxBodyBytes, expected[i].bytes);
+        EXPECT_EQ(sent[i].deadline, std::chrono::seconds(expected[i].seconds));
+    }
+}
+
+TEST_F(WebRequesterLogicTest, AnswerOrCachedCopyBeyondItsKindsLimitFails) {
+    Velto::Net::TransferLimits limits;
+    limits.records.maxBytes = 10;
+    limits.models.maxBytes = 1000;
+    WebRequester::SetTransferLimits(limits);
+    Answer("/product/1", 200, std::string(11, 'r'));
+    Answer("/product/1/model", 200, std::string(11, 'm'));
+    ASSERT_TRUE(Platform::Storage::WriteFileAtomically(Velto::Net::CachedFilePath("/product/2"), std::string(11, 'c')));
+    TextResult record, model, cached;
+    WebRequester::SendGetRequest("/product/1", "t", Into(record));
+    WebRequester::SendGetRequest("/product/1/model", "t", Into(model), false, TransferKind::Model);
+    WebRequester::SendGetRequest("/product/2", "t", Into(cached), true);
+    ASSERT_TRUE(loop.RunUntil([&] { return record.called && model.called && cached.called; }));
+    EXPECT_FALSE(record.ok);
+    EXPECT_EQ(record.text, "No Response");
+    EXPECT_TRUE(model.ok) << "the same size is fine for a model";
+    EXPECT_FALSE(cached.ok);
+}
+
+TEST_F(WebRequesterLogicTest, NothingReceivedSaysNoResponseExceptForARefusedCertificate) {
+    struct Case {
+        Http::Failure failure;
+        const char* text;
+    } cases[] = {
+        {Http::Failure::Connect, "No Response"},
+        {Http::Failure::Timeout, "No Response"},
+        {Http::Failure::TooLarge, "No Response"},
+        {Http::Failure::Other, "No Response"},
+        {Http::Failure::Tls, "De verbinding met de server is niet veilig: het certificaat van de server is geweigerd."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        for (auto method : {Http::Method::Get, Http::Method::Post}) answers->Answer(method, "/x", {200, "x", "", c.failure});
+        TextResult get, post;
+        ByteResult bytes;
+        WebRequester::SendGetRequest("/x", "t", Into(get));
+        WebRequester::SendGetRequest("/x", "t", Into(bytes));
+        WebRequester::SendPostRequest("/x", std::string("{}"), "t", Into(post));
+        ASSERT_TRUE(loop.RunUntil([&] { return get.called && bytes.called && post.called; }));
+        EXPECT_FALSE(get.ok || bytes.ok || post.ok || bytes.hadBytes);
+        EXPECT_EQ(get.text, c.text);
+        EXPECT_EQ(bytes.text, c.text);
+        EXPECT_EQ(post.text, c.text);
+    }
+}
+
+TEST_F(WebRequesterTest, RefusedCertificateTellsTheUserTheConnectionIsNotSafe) {
+    for (auto kind : {TestServer::Kind::TlsUntrusted, TestServer::Kind::TlsWrongHost}) {
+        TestServer server(kind);
+        server.Answer("/loginResident", 200, "{}");
+        env.UseEndpoint(server.Url());
+        TextResult login;
+        WebRequester::SendPostRequest("/loginResident", std::string("{}"), "", Into(login));
+        Wait(login.called);
+        EXPECT_FALSE(login.ok);
+        EXPECT_EQ(login.text, WebRequester::unsafeConnectionText);
+        EXPECT_EQ(server.Count("/loginResident"), 0u);
+    }
+}
+
+TEST_F(WebRequesterTest, SlowModelAndEndlessRecordFailAloneWhileOtherRecordsArrive) {
+    TestServer server;
+    server.Http().Get("/product/1/model", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 10 bytes a second
+            return sink.write("v", 1);
+        });
+    });
+    server.Http().Get("/product/2", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+            static const std::string block(16 * 1024, '[');
+            return sink.write(block.data(), block.size());
+        });
+    });
+    server.Answer("/product/3", 200, "{\"result\":{}}");
+    env.UseEndpoint(server.Url());
+    Velto::Net::TransferLimits limits;
+    limits.models.deadlineSeconds = 1;
+    limits.records.maxBytes = 64 * 1024;
+    WebRequester::SetTransferLimits(limits);
+    const auto started = std::chrono::steady_clock::now();
+    TextResult model, endless, record;
+    WebRequester::SendGetRequest("/product/1/model", "t", Into(model), false, TransferKind::Model);
+    WebRequester::SendGetRequest("/product/2", "t", Into(endless));
+    WebRequester::SendGetRequest("/product/3", "t", Into(record));
+    ASSERT_TRUE(loop.RunUntil([&] { return record.called && endless.called; }));
+    EXPECT_TRUE(record.ok);
+    EXPECT_FALSE(endless.ok);
+    EXPECT_EQ(endless.text, "No Response");
+    EXPECT_FALSE(model.called) << "the others did not wait for the slow model";
+    Wait(model.called);
+    EXPECT_FALSE(model.ok);
+    EXPECT_EQ(model.text, "No Response");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+TEST(TransferLimitsTest, KindOfEachBackendPath) {
+    struct Case {
+        const char* command;
+        TransferKind kind;
+    } cases[] = {
+        {"/product/17", TransferKind::Record},
+        {"/product/17?unpublishAllowed=true", TransferKind::Record},
+        {"/product/17/model", TransferKind::Model},
+        {"/product/17/texture", TransferKind::Texture},
+        {"/product/17/specularTexture", TransferKind::Texture},
+        {"/product/17/glossTexture", TransferKind::Texture},
+        {"/product/17/picture", TransferKind::Picture},
+        {"/variation/g1/texture/Wit%20mat", TransferKind::Texture},
+        {"/variation/g1/picture/Wit%20mat", TransferKind::Picture},
+        {"/publishedProducts", TransferKind::Record},
+        {"/configuration/model", TransferKind::Record},
+        {"/locations/picture", TransferKind::Record},
+        {"", TransferKind::Record},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Velto::Net::TransferKindForCommand(c.command), c.kind) << c.command;
+}
+
+TEST(TransferLimitsTest, ReadFromTheSettingsWithEveryMemberOptional) {
+    WebRequesterSettings s;
+    std::string error;
+    ASSERT_TRUE(s.FromJson(boost::json::parse(R"({"transfers":{"models":{"deadlineSeconds":5},
+        "pictures":{"maxBytes":1234}}})"),
+                           error))
+        << error;
+    EXPECT_EQ(s.transfers.models.deadlineSeconds, 5);
+    EXPECT_EQ(s.transfers.models.maxBytes, Velto::Net::TransferLimits{}.models.maxBytes);
+    EXPECT_EQ(s.transfers.pictures.maxBytes, 1234u);
+    EXPECT_EQ(s.transfers.records.deadlineSeconds, 30);
+    const char* bad[] = {R"({"transfers":[]})", R"({"transfers":{"records":3}})",
+                         R"({"transfers":{"records":{"deadlineSeconds":0}}})",
+                         R"({"transfers":{"textures":{"maxBytes":-1}}})",
+                         R"({"transfers":{"models":{"maxBytes":"64MB"}}})"};
+    for (const char* text : bad) {
+        WebRequesterSettings t;
+        EXPECT_FALSE(t.FromJson(boost::json::parse(text), error)) << text;
+        EXPECT_NE(error.find("transfers"), std::string::npos) << error;
     }
 }
 
