@@ -1,5 +1,7 @@
 #include "net/UrlPath.h"
 
+#include <openssl/sha.h>
+
 #include "platform/Storage.h"
 
 namespace Velto::Net {
@@ -8,6 +10,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr size_t kMaxPlainSegment = 120;
+// Escaped segments longer than this (in bytes of the segment) are named by their hash instead,
+// so every name stays well inside the 255 bytes a file system allows, with ".Velto" added.
+constexpr size_t kMaxEscapedSegment = 99;
 
 bool IsUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -30,7 +35,9 @@ bool IsRefusedInFileName(unsigned char c) {
 }
 
 bool NeedsEscape(std::string_view segment) {
-    if (segment.empty() || segment == "." || segment == ".." || segment.starts_with("%!")) return true;
+    if (segment.empty() || segment == "." || segment == ".." || segment.starts_with("%!") ||
+        segment.starts_with("%#"))
+        return true;
     if (segment.size() > kMaxPlainSegment) return true;
     for (unsigned char c : segment)
         if (IsRefusedInFileName(c)) return true;
@@ -40,6 +47,17 @@ bool NeedsEscape(std::string_view segment) {
 void AppendSegment(std::string& out, std::string_view segment) {
     if (!NeedsEscape(segment)) {
         out.append(segment);
+        return;
+    }
+    if (segment.size() > kMaxEscapedSegment) {
+        // "%#" and the SHA-256 of the segment: a long id still gets a cache file of its own.
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(segment.data()), segment.size(), digest);
+        out += "%#";
+        for (unsigned char c : digest) {
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
         return;
     }
     out += "%!";

@@ -18,9 +18,11 @@ std::string EncodePathSegment(std::string_view text);
 
 // The relative file name below the cache folder for a request path, with ".Velto".
 // Segments are split at "/" (a leading "/" starts the path). A segment is kept as it stands
-// unless it is empty, "." or "..", begins with the escape mark "%!", is longer than 120
-// bytes, or holds a control character, a backslash or one of : * ? " < > |; such a segment
-// becomes "%!" followed by the hexadecimal bytes of the segment. The mapping is one-to-one.
+// unless it is empty, "." or "..", begins with an escape mark ("%!" or "%#"), is longer than
+// 120 bytes, or holds a control character, a backslash or one of : * ? " < > |; such a segment
+// becomes "%!" followed by the hexadecimal bytes of the segment, or, when it is longer than 99
+// bytes, "%#" followed by its SHA-256 in hexadecimal, so no file name exceeds what file
+// systems allow. The mapping is one-to-one (up to SHA-256 collisions for long segments).
 std::string CacheRelativePath(std::string_view command);
 
 // <data dir>/Cached/ + CacheRelativePath(command).

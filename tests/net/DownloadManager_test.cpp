@@ -1,19 +1,29 @@
-// The download manager and its cache against a loopback server: the overlay counter, merging,
-// priority, versions on disk, the index file and cache paths that stay inside the folder.
+// The download manager and its cache against loopback servers: the overlay counter, merging,
+// priority and callback order with several transfers in flight, stalled and broken transfers,
+// bodies checked before they are cached, versions on disk, the index (written once per batch,
+// readable after a kill) and cache paths that stay inside the folder.
 #include "net/DownloadManager.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <condition_variable>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "net/CacheIndex.h"
 #include "net/NetTestSupport.h"
 #include "net/UrlPath.h"
-#include "core/UserNotice.h"
+#include "platform/image/ImageEncoding.h"
 
 namespace {
 
 using namespace NetTest;
 using Type = DownloadManager::DownloadType;
+using Kind = DownloadManager::Kind;
 using Bytes = DownloadManager::Bytes;
 namespace fs = std::filesystem;
 
@@ -26,6 +36,47 @@ struct Result {
     std::string text;
     bool hadBytes = false;
     Bytes bytes;
+    bool fromCache = false;
+    std::string decodeError = "<none>";
+    size_t meshes = 0;
+    int textureWidth = 0;
+};
+
+std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string Png(int width, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4), 120);
+    const Bytes png = Platform::ImageEncoding::EncodePng(width, height, 4, rgba.data());
+    return AsText(png);
+}
+
+const std::string kModel = "o body\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Holds the server's answers for some paths until released (or for five seconds at most).
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
+    }
+    void Open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    ~Gate() { Open(); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
 };
 
 class DownloadManagerTest : public ::testing::Test {
@@ -36,7 +87,27 @@ protected:
 
     void SetUp() override { env.UseEndpoint(server.Url()); }
 
-    DownloadManager::DownloadResult Into(Result& r, std::vector<std::string>* order = nullptr) {
+    static DownloadManager::DeliveryCallback Into(Result& r, std::vector<std::string>* order = nullptr) {
+        return [&r, order](const DownloadManager::Delivery& d) {
+            ++r.calls;
+            r.ok = d.success;
+            r.message = d.message;
+            r.command = d.command;
+            r.hadString = d.text != nullptr;
+            if (d.text) r.text = *d.text;
+            r.hadBytes = d.bytes != nullptr;
+            if (d.bytes) r.bytes = *d.bytes;
+            r.fromCache = d.fromCache;
+            if (d.decoded) {
+                r.decodeError = d.decoded->error;
+                r.meshes = d.decoded->meshes.size();
+                r.textureWidth = d.decoded->texture ? d.decoded->texture->GetWidth() : 0;
+            }
+            if (order) order->push_back(d.command);
+        };
+    }
+    // The callback form the backend API uses.
+    static DownloadManager::DownloadResult Plain(Result& r, std::vector<std::string>* order = nullptr) {
         return [&r, order](bool ok, const std::string& message, const std::string& command, Type,
                            const std::string* text, const Bytes* bytes) {
             ++r.calls;
@@ -52,15 +123,35 @@ protected:
     }
     void Get(const std::string& command, Result& r, const std::string& version = "0", Type type = Type::BYTE,
              bool priority = false, bool block = false, bool cache = true) {
-        DownloadManager::Instance().Download(command, version, cache, "tok", type, priority, Into(r), "test", block);
+        DownloadManager::Instance().Download(command, version, cache, "tok", type, priority, Plain(r), "test", block);
+    }
+    void GetKind(const std::string& command, Kind kind, Result& r, Type type = Type::BYTE, bool priority = false,
+                 std::vector<std::string>* order = nullptr) {
+        DownloadManager::Instance().Download(command, "0", true, "tok", type, kind, priority, Into(r, order), "test",
+                                             false);
     }
     void WaitIdle() {
         ASSERT_TRUE(loop.RunUntil([] { return !DownloadManager::Instance().IsDownloading(); }));
     }
-    static std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+    // A handler that counts how many of its requests run at once.
+    void AnswerCounting(const std::string& path, const std::string& body, int delayMs = 0) {
+        server.Http().Get(path, [this, body, delayMs](const httplib::Request&, httplib::Response& res) {
+            const int now = ++active_;
+            int seen = maxActive_.load();
+            while (now > seen && !maxActive_.compare_exchange_weak(seen, now)) {
+            }
+            if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            --active_;
+            res.set_content(body, "application/octet-stream");
+        });
+    }
+    std::atomic<int> active_{0};
+    std::atomic<int> maxActive_{0};
 };
 
-TEST_F(DownloadManagerTest, BlockingRequestsCountInTheOverlayAndItHidesAtTheEnd) {
+// --- The overlay counter ---
+
+TEST_F(DownloadManagerTest, BlockingRequestsCountUpInTheOverlayAndItHidesAtTheEnd) {
     for (const char* p : {"/a", "/b", "/c"}) server.Answer(p, 200, p);
     Result a, b, c;
     Get("/a", a, "0", Type::BYTE, false, true);
@@ -69,10 +160,11 @@ TEST_F(DownloadManagerTest, BlockingRequestsCountInTheOverlayAndItHidesAtTheEnd)
     EXPECT_TRUE(Velto::Net::LoaderLink::OverlayShown());
     EXPECT_EQ(Velto::Net::LoaderLink::Current().overlayText, "Even geduld alstublieft (0 van 3) wordt gedownload");
     WaitIdle();
-    const auto& history = Velto::Net::LoaderLink::Current().history;
-    ASSERT_GE(history.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(history.end() - 3, history.end()),
-              (std::vector<std::string>{"Even geduld alstublieft (0 van 3) wordt gedownload",
+    // All three go out at once; the texts set while they were requested come first.
+    EXPECT_EQ(Velto::Net::LoaderLink::Current().history,
+              (std::vector<std::string>{"laden...", "Even geduld alstublieft (0 van 1) wordt gedownload",
+                                        "Even geduld alstublieft (0 van 2) wordt gedownload",
+                                        "Even geduld alstublieft (0 van 3) wordt gedownload",
                                         "Even geduld alstublieft (1 van 3) wordt gedownload",
                                         "Even geduld alstublieft (2 van 3) wordt gedownload"}));
     EXPECT_FALSE(Velto::Net::LoaderLink::OverlayShown());
@@ -81,64 +173,33 @@ TEST_F(DownloadManagerTest, BlockingRequestsCountInTheOverlayAndItHidesAtTheEnd)
     EXPECT_EQ(a.calls + b.calls + c.calls, 3);
 }
 
-TEST_F(DownloadManagerTest, BlockingRequestsQueuedBehindAnotherShowZeroOfThree) {
-    for (const char* p : {"/first", "/a", "/b", "/c"}) server.Answer(p, 200, p);
-    Result first, a, b, c;
-    Get("/first", first);  // not blocking: the three below wait behind it
-    Get("/a", a, "0", Type::BYTE, false, true);
-    Get("/b", b, "0", Type::BYTE, false, true);
-    Get("/c", c, "0", Type::BYTE, false, true);
-    EXPECT_EQ(Velto::Net::LoaderLink::Current().background.size(), 1u);
-    WaitIdle();
-    EXPECT_EQ(Velto::Net::LoaderLink::Current().history,
-              (std::vector<std::string>{"laden...", "Even geduld alstublieft (0 van 3) wordt gedownload",
-                                        "Even geduld alstublieft (1 van 3) wordt gedownload",
-                                        "Even geduld alstublieft (2 van 3) wordt gedownload"}));
-    EXPECT_FALSE(Velto::Net::LoaderLink::OverlayShown());
-    EXPECT_TRUE(Velto::Net::LoaderLink::Current().background.empty());
-}
-
-// What reaches the scene's Loader: the counter and the background indicator, through the
-// user-notice sink that the UI installs.
-TEST_F(DownloadManagerTest, LoaderSinkShowsTheCounterAndTheBackgroundIndicator) {
-    using Velto::UserNotice::LoadingAction;
-    struct FakeLoader {
-        bool showing = false;
-        std::string text;
-        std::vector<const void*> background;
-    } fake;
-    Velto::UserNotice::Sink sink;
-    sink.loading = [&fake](LoadingAction action, const std::string& text, const void* owner) {
-        switch (action) {
-        case LoadingAction::Show: fake.showing = true; fake.text = text; break;
-        case LoadingAction::SetText: fake.text = text; break;
-        case LoadingAction::Hide: fake.showing = false; break;
-        case LoadingAction::AddBackground: fake.background.push_back(owner); break;
-        case LoadingAction::RemoveBackground: std::erase(fake.background, owner); break;
-        }
-    };
-    sink.loadingShown = [&fake]() -> std::optional<bool> { return fake.showing; };
-    Velto::UserNotice::Install(std::move(sink));
-    struct Uninstall {
-        ~Uninstall() { Velto::UserNotice::Uninstall(); }
-    } uninstall;
-
-    for (const char* p : {"/bg", "/a", "/b"}) server.Answer(p, 200, p);
+TEST_F(DownloadManagerTest, BackgroundIndicatorAndCounterWhileBlockingDownloadsWait) {
+    Gate gate;
+    server.Answer("/bg", 200, "bg");
+    server.Http().Get("/a", [&](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content("a", "text/plain");
+    });
+    server.Answer("/b", 200, "b");
+    const auto& link = Velto::Net::LoaderLink::Current();
     Result bg, a, b;
     Get("/bg", bg);
-    EXPECT_EQ(fake.background.size(), 1u);
-    EXPECT_FALSE(fake.showing);
+    EXPECT_EQ(link.background.size(), 1u);
+    EXPECT_FALSE(link.overlayShown);
     Get("/a", a, "0", Type::BYTE, false, true);
     Get("/b", b, "0", Type::BYTE, false, true);
     ASSERT_TRUE(loop.RunUntil([&] { return bg.calls == 1; }));
-    EXPECT_TRUE(fake.showing);
-    EXPECT_EQ(fake.text, "Even geduld alstublieft (0 van 2) wordt gedownload");
+    EXPECT_TRUE(link.overlayShown);
+    EXPECT_EQ(link.overlayText, "Even geduld alstublieft (0 van 2) wordt gedownload");
+    gate.Open();
     WaitIdle();
-    EXPECT_FALSE(fake.showing);
-    EXPECT_TRUE(fake.background.empty());
+    EXPECT_FALSE(link.overlayShown);
+    EXPECT_TRUE(link.background.empty());
 }
 
-TEST_F(DownloadManagerTest, WaitingRequestsForOneCommandShareOneTransfer) {
+// --- Merging, priority and order ---
+
+TEST_F(DownloadManagerTest, RequestsForOneCommandWaitingOrInFlightShareOneTransfer) {
     server.Answer("/busy", 200, "busy");
     server.Answer("/shared", 200, "shared body");
     Result busy, first, second, third;
@@ -146,7 +207,7 @@ TEST_F(DownloadManagerTest, WaitingRequestsForOneCommandShareOneTransfer) {
     Get("/shared", first);
     Get("/shared", second, "7", Type::STRING);  // merged: the first request's version and type stay
     Get("/shared", third);
-    EXPECT_EQ(DownloadManager::Instance().Waiting(), 1u);
+    EXPECT_EQ(DownloadManager::Instance().InFlight(), 2u);
     WaitIdle();
     EXPECT_EQ(server.Count("/shared"), 1u);
     for (Result* r : {&first, &second, &third}) {
@@ -155,30 +216,76 @@ TEST_F(DownloadManagerTest, WaitingRequestsForOneCommandShareOneTransfer) {
         EXPECT_TRUE(r->hadBytes);
         EXPECT_EQ(AsText(r->bytes), "shared body");
     }
-}
-
-TEST_F(DownloadManagerTest, RequestForTheCommandInFlightIsANewEntry) {
-    server.Answer("/x", 200, "x");
-    Result a, b;
-    Get("/x", a, "0", Type::BYTE, false, false, false);
-    Get("/x", b, "0", Type::BYTE, false, false, false);
+    // Once delivered, a request for the command is a transfer of its own again.
+    Result later;
+    Get("/shared", later, "0", Type::BYTE, false, false, false);
     WaitIdle();
-    EXPECT_EQ(server.Count("/x"), 2u);
+    EXPECT_EQ(server.Count("/shared"), 2u);
+    EXPECT_EQ(later.calls, 1);
 }
 
-TEST_F(DownloadManagerTest, PriorityRequestGoesBeforeWaitingNormalOnes) {
+TEST_F(DownloadManagerTest, PriorityRequestsGoBeforeWaitingNormalOnesOneAtATime) {
+    DownloadManager::Settings one;
+    one.maxInFlight = 1;
+    DownloadManager::Instance().SetSettings(one);
     for (const char* p : {"/n1", "/n2", "/n3", "/p1", "/p2"}) server.Answer(p, 200, p);
     std::vector<std::string> order;
     Result r[5];
     auto& dm = DownloadManager::Instance();
-    dm.Download("/n1", "0", false, "t", Type::STRING, false, Into(r[0], &order), "test", false);
-    dm.Download("/n2", "0", false, "t", Type::STRING, false, Into(r[1], &order), "test", false);
-    dm.Download("/n3", "0", false, "t", Type::STRING, false, Into(r[2], &order), "test", false);
-    dm.Download("/p1", "0", false, "t", Type::STRING, true, Into(r[3], &order), "test", false);
-    dm.Download("/p2", "0", false, "t", Type::STRING, true, Into(r[4], &order), "test", false);
+    dm.Download("/n1", "0", false, "t", Type::STRING, false, Plain(r[0], &order), "test", false);
+    dm.Download("/n2", "0", false, "t", Type::STRING, false, Plain(r[1], &order), "test", false);
+    dm.Download("/n3", "0", false, "t", Type::STRING, false, Plain(r[2], &order), "test", false);
+    dm.Download("/p1", "0", false, "t", Type::STRING, true, Plain(r[3], &order), "test", false);
+    dm.Download("/p2", "0", false, "t", Type::STRING, true, Plain(r[4], &order), "test", false);
     WaitIdle();
     EXPECT_EQ(order, (std::vector<std::string>{"/n1", "/p1", "/p2", "/n2", "/n3"}));
     EXPECT_EQ(server.Paths(), order);
+}
+
+TEST_F(DownloadManagerTest, PriorityRequestsStartBeforeWaitingNormalOnesWithSeveralInFlight) {
+    DownloadManager::Settings two;
+    two.maxInFlight = 2;
+    DownloadManager::Instance().SetSettings(two);
+    Gate gate;
+    for (const char* p : {"/n1", "/n2"})
+        server.Http().Get(p, [&](const httplib::Request&, httplib::Response& res) {
+            gate.Wait();
+            res.set_content("held", "text/plain");
+        });
+    for (const char* p : {"/n3", "/n4", "/p1", "/p2"}) server.Answer(p, 200, p);
+    std::vector<std::string> order;
+    Result r[6];
+    const char* normal[] = {"/n1", "/n2", "/n3", "/n4"};
+    for (int i = 0; i < 4; ++i) GetKind(normal[i], Kind::Record, r[i], Type::STRING, false, &order);
+    GetKind("/p1", Kind::Record, r[4], Type::STRING, true, &order);
+    GetKind("/p2", Kind::Record, r[5], Type::STRING, true, &order);
+    EXPECT_EQ(DownloadManager::Instance().InFlight(), 2u);
+    EXPECT_EQ(DownloadManager::Instance().Waiting(), 4u);
+    gate.Open();
+    WaitIdle();
+    const auto paths = server.Paths();
+    ASSERT_EQ(paths.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(paths.begin() + 2, paths.begin() + 4),
+              (std::vector<std::string>{"/p1", "/p2"}));
+    // Callbacks keep each queue's order.
+    std::vector<std::string> normals, priorities;
+    for (const auto& c : order) (c[1] == 'n' ? normals : priorities).push_back(c);
+    EXPECT_EQ(normals, (std::vector<std::string>{"/n1", "/n2", "/n3", "/n4"}));
+    EXPECT_EQ(priorities, (std::vector<std::string>{"/p1", "/p2"}));
+}
+
+TEST_F(DownloadManagerTest, CallbacksRunInQueueOrderThoughTransfersFinishInAnotherOrder) {
+    // The first requested answers last: 200, 150, 100, 50 and 0 ms.
+    const std::vector<std::string> paths = {"/s0", "/s1", "/s2", "/s3", "/s4"};
+    for (size_t i = 0; i < paths.size(); ++i)
+        AnswerCounting(paths[i], "\"" + paths[i] + "\"", static_cast<int>(50 * (paths.size() - 1 - i)));
+    std::vector<std::string> order;
+    Result r[5];
+    for (size_t i = 0; i < paths.size(); ++i) GetKind(paths[i], Kind::Record, r[i], Type::STRING, false, &order);
+    WaitIdle();
+    EXPECT_GE(maxActive_.load(), 3) << "the transfers did not run side by side";
+    EXPECT_EQ(order, paths);
+    for (const Result& x : r) EXPECT_TRUE(x.ok);
 }
 
 TEST_F(DownloadManagerTest, StringResultCarriesTheTextInMessageAndResult) {
@@ -198,8 +305,176 @@ TEST_F(DownloadManagerTest, StringResultCarriesTheTextInMessageAndResult) {
     EXPECT_EQ(fail.message, "[500] Internal Server Error");
 }
 
+// --- Several in flight: batches, budgets, stalls and broken transfers ---
+
+TEST_F(DownloadManagerTest, CacheHitsAreDeliveredInBatchesWithinTheFrameBudget) {
+    auto& dm = DownloadManager::Instance();
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) dm.CacheDownload(std::to_string(i), "/hit/" + std::to_string(i), "0");
+    struct Case {
+        double budget;
+        size_t minFrames, maxFrames;  // frames in which callbacks ran
+    } cases[] = {{1.0, 1, 5}, {0.0, kFiles, kFiles}};  // a zero budget still hands over one per frame
+    for (const Case& c : cases) {
+        DownloadManager::Settings s;
+        s.frameBudgetSeconds = c.budget;
+        dm.SetSettings(s);
+        std::set<uint64_t> frames;
+        int served = 0;
+        for (int i = 0; i < kFiles; ++i)
+            dm.Download("/hit/" + std::to_string(i), "0", true, "tok", Type::STRING, Kind::Record, false,
+                        [&, i](const DownloadManager::Delivery& d) {
+                            frames.insert(loop.Frames());
+                            served += d.success && d.fromCache && d.text && *d.text == std::to_string(i);
+                        },
+                        "test", false);
+        // The reads finish on the client's thread well within a frame of the app (16 ms); here
+        // frames follow each other at once, so give the reads that time before the first one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitIdle();
+        EXPECT_EQ(served, kFiles);
+        EXPECT_GE(frames.size(), c.minFrames) << c.budget;
+        EXPECT_LE(frames.size(), c.maxFrames) << c.budget;
+    }
+    EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+TEST_F(DownloadManagerTest, StalledTransferDoesNotHoldUpTheOthers) {
+    Gate gate;
+    server.Http().Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content("\"late\"", "application/json");
+    });
+    for (const char* p : {"/a", "/b", "/c", "/urgent"}) server.Answer(p, 200, "\"ok\"");
+    std::vector<std::string> order;
+    Result stall, a, b, c, urgent;
+    GetKind("/stall", Kind::Record, stall, Type::STRING, false, &order);
+    GetKind("/a", Kind::Record, a, Type::STRING, false, &order);
+    GetKind("/b", Kind::Record, b, Type::STRING, false, &order);
+    GetKind("/c", Kind::Record, c, Type::STRING, false, &order);
+    GetKind("/urgent", Kind::Record, urgent, Type::STRING, true, &order);
+    // The others are fetched and stored while the stalled one hangs; the priority queue's
+    // callback is not held up by the normal queue.
+    auto& dm = DownloadManager::Instance();
+    ASSERT_TRUE(loop.RunUntil([&] {
+        return urgent.calls == 1 && dm.HasCachedVersion("/a", "0") && dm.HasCachedVersion("/b", "0") &&
+               dm.HasCachedVersion("/c", "0");
+    }));
+    EXPECT_EQ(stall.calls, 0);
+    // The normal queue's callbacks keep their order behind it.
+    EXPECT_EQ(a.calls + b.calls + c.calls, 0);
+    gate.Open();
+    WaitIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"/urgent", "/stall", "/a", "/b", "/c"}));
+    EXPECT_EQ(stall.text, "\"late\"");
+}
+
+TEST_F(DownloadManagerTest, BrokenTransfersFailAloneAndEveryCallbackRuns) {
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    RawServer cutBody("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+    RawServer dropped("");
+    RawServer cutHead("HTTP/1.1 200 OK\r\nContent-Len");
+    const Case cases[] = {{"body shorter than its Content-Length", cutBody.Url()},
+                          {"connection dropped without an answer", dropped.Url()},
+                          {"answer cut inside its headers", cutHead.Url()},
+                          {"backend gone", "http://127.0.0.1:" + std::to_string(ClosedPort())}};
+    for (const Case& c : cases) {
+        DownloadManager::ResetInstance();
+        env.UseEndpoint(c.url);
+        Result r[3];
+        GetKind("/product/1/model", Kind::Model, r[0], Type::STRING);
+        GetKind("/product/1/texture", Kind::Texture, r[1]);
+        GetKind("/product/1/texture", Kind::Texture, r[2]);  // merged
+        WaitIdle();
+        // Failed, or (a head cut short reads to curl as an empty answer) arrived unusable.
+        for (const Result& x : r) {
+            EXPECT_EQ(x.calls, 1) << c.name;
+            EXPECT_TRUE(!x.ok || !x.decodeError.empty()) << c.name;
+        }
+        auto& dm = DownloadManager::Instance();
+        EXPECT_FALSE(dm.HasCachedVersion("/product/1/model", "0")) << c.name;
+        EXPECT_FALSE(dm.HasCachedVersion("/product/1/texture", "0")) << c.name;
+        EXPECT_FALSE(fs::exists(Velto::Net::CachedFilePath("/product/1/model"))) << c.name;
+    }
+}
+
+// --- Bodies are checked before they are cached ---
+
+TEST_F(DownloadManagerTest, OnlyBodiesThatReadAreCached) {
+    struct Case {
+        const char* path;
+        Kind kind;
+        Type type;
+        std::string body;
+        bool usable;
+    };
+    const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x04\x00", 13);
+    const Case cases[] = {
+        {"/product/1/model", Kind::Model, Type::STRING, kModel, true},
+        {"/product/2/model", Kind::Model, Type::STRING, kModel.substr(0, 18), false},  // cut inside a "v" line
+        {"/product/3/model", Kind::Model, Type::STRING, "", false},
+        {"/product/4/model", Kind::Model, Type::STRING, gzip, false},
+        {"/product/1/texture", Kind::Texture, Type::BYTE, Png(4, 2), true},
+        {"/product/2/texture", Kind::Texture, Type::BYTE, Png(4, 2).substr(0, 40), false},
+        {"/product/3/texture", Kind::Texture, Type::BYTE, "random bytes, no image", false},
+        {"/product/4/picture", Kind::Picture, Type::BYTE, gzip, false},
+        {"/product/1", Kind::Record, Type::STRING, "{\"result\":{\"id\":\"1\"}}", true},
+        {"/product/2", Kind::Record, Type::STRING, "{\"result\":{\"id\":", false},
+    };
+    std::vector<Result> r(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        server.Answer(cases[i].path, 200, cases[i].body, "application/octet-stream");
+        GetKind(cases[i].path, cases[i].kind, r[i], cases[i].type);
+    }
+    WaitIdle();
+    auto& dm = DownloadManager::Instance();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        // The transfer succeeded either way; what it is worth is in the decoded part.
+        EXPECT_TRUE(r[i].ok) << c.path;
+        EXPECT_EQ(dm.HasCachedVersion(c.path, "0"), c.usable) << c.path;
+        EXPECT_EQ(fs::exists(Velto::Net::CachedFilePath(c.path)), c.usable) << c.path;
+        if (c.kind != Kind::Record) EXPECT_EQ(r[i].decodeError.empty(), c.usable) << c.path << ": " << r[i].decodeError;
+    }
+    EXPECT_EQ(r[0].meshes, 1u);
+    EXPECT_EQ(r[4].textureWidth, 4);
+}
+
+TEST_F(DownloadManagerTest, CachedCopyThatNoLongerReadsIsDroppedAndFetchedAgain) {
+    server.Answer("/product/9/model", 200, kModel, "text/plain");
+    Result first;
+    GetKind("/product/9/model", Kind::Model, first, Type::STRING);
+    WaitIdle();
+    auto& dm = DownloadManager::Instance();
+    ASSERT_TRUE(dm.HasCachedVersion("/product/9/model", "0"));
+    // Damaged on disk, same size: the index cannot tell.
+    std::string damaged = kModel;
+    damaged.replace(damaged.find("f 1 2 3"), 7, "f 1 2 9");
+    std::ofstream(Velto::Net::CachedFilePath("/product/9/model"), std::ios::binary) << damaged;
+    Result fromDisk;
+    GetKind("/product/9/model", Kind::Model, fromDisk, Type::STRING);
+    WaitIdle();
+    EXPECT_TRUE(fromDisk.fromCache);
+    EXPECT_FALSE(fromDisk.decodeError.empty());
+    EXPECT_FALSE(dm.HasCachedVersion("/product/9/model", "0"));
+    EXPECT_FALSE(fs::exists(Velto::Net::CachedFilePath("/product/9/model")));
+    Result again;
+    GetKind("/product/9/model", Kind::Model, again, Type::STRING);
+    WaitIdle();
+    EXPECT_FALSE(again.fromCache);
+    EXPECT_EQ(again.meshes, 1u);
+    EXPECT_EQ(server.Count("/product/9/model"), 2u);
+    EXPECT_TRUE(dm.HasCachedVersion("/product/9/model", "0"));
+}
+
+// --- Versions on disk ---
+
 TEST_F(DownloadManagerTest, VersionZeroIsServedFromDiskWithoutTheNetwork) {
-    server.Answer("/product/17/picture", 200, "PNGDATA");
+    const std::string png = Png(2, 2);
+    server.Answer("/product/17/picture", 200, png, "image/png");
     Result first;
     Get("/product/17/picture", first);
     WaitIdle();
@@ -212,14 +487,14 @@ TEST_F(DownloadManagerTest, VersionZeroIsServedFromDiskWithoutTheNetwork) {
     Get("/product/17/picture", second);
     WaitIdle();
     EXPECT_TRUE(second.ok);
-    EXPECT_EQ(AsText(second.bytes), "PNGDATA");
+    EXPECT_EQ(AsText(second.bytes), png);
     EXPECT_EQ(server.Count("/product/17/picture"), 1u);
 }
 
 TEST_F(DownloadManagerTest, NewerVersionGoesToTheNetworkEveryTimeAndTheOldCopyStays) {
     int served = 0;
     server.Http().Get("/model/3", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content("v" + std::to_string(served++), "application/octet-stream");
+        res.set_content("[" + std::to_string(served++) + "]", "application/json");
     });
     Result v0;
     Get("/model/3", v0, "0");
@@ -230,12 +505,10 @@ TEST_F(DownloadManagerTest, NewerVersionGoesToTheNetworkEveryTimeAndTheOldCopySt
     Get("/model/3", v1b, "1");
     WaitIdle();
     EXPECT_EQ(server.Count("/model/3"), 3u);
-    EXPECT_EQ(AsText(v1b.bytes), "v2");
+    EXPECT_EQ(AsText(v1b.bytes), "[2]");
     EXPECT_TRUE(DownloadManager::Instance().HasCachedVersion("/model/3", "0"));
     EXPECT_FALSE(DownloadManager::Instance().HasCachedVersion("/model/3", "1"));
-    std::ifstream in(env.Dir() / "Cached/model/3.Velto");
-    std::string kept((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(kept, "v0");
+    EXPECT_EQ(ReadAll(env.Dir() / "Cached/model/3.Velto"), "[0]");
 }
 
 TEST_F(DownloadManagerTest, FailedDownloadIsNotCachedReachesEveryCallbackAndTheQueueGoesOn) {
@@ -259,19 +532,8 @@ TEST_F(DownloadManagerTest, FailedDownloadIsNotCachedReachesEveryCallbackAndTheQ
     EXPECT_FALSE(DownloadManager::Instance().HasCachedVersion("/broken", "0"));
 }
 
-TEST_F(DownloadManagerTest, CorruptedIndexCountsAsEmpty) {
-    const char* bad[] = {"{\"/a\": {\"version\": \"0\", \"si", "[1,2,3]", "\x00\xff garbage", ""};
-    for (const char* content : bad) {
-        DownloadManager::ResetInstance();
-        ASSERT_TRUE(Platform::Storage::WriteFileAtomically(Velto::Net::CachedFilePath("/a"), "cached"));
-        ASSERT_TRUE(Platform::Storage::WriteFileAtomically((env.Dir() / "ProductDatabase").string(), content));
-        EXPECT_FALSE(DownloadManager::Instance().HasCachedVersion("/a", "0")) << content;
-        EXPECT_EQ(DownloadManager::Instance().CachedEntries(), 0u);
-    }
-}
-
 TEST_F(DownloadManagerTest, CachedFileOfTheWrongSizeCountsAsMissingAndIsFetchedAgain) {
-    server.Answer("/tex", 200, "0123456789");
+    server.Answer("/tex", 200, "1234567890");
     Result first;
     Get("/tex", first);
     WaitIdle();
@@ -285,13 +547,9 @@ TEST_F(DownloadManagerTest, CachedFileOfTheWrongSizeCountsAsMissingAndIsFetchedA
     Get("/tex", second);
     WaitIdle();
     EXPECT_EQ(server.Count("/tex"), 2u);
-    EXPECT_EQ(AsText(second.bytes), "0123456789");
-}
-
-TEST_F(DownloadManagerTest, MissingIndexIsCreatedAtFirstUse) {
-    EXPECT_FALSE(fs::exists(env.Dir() / "ProductDatabase"));
-    EXPECT_FALSE(DownloadManager::Instance().HasCachedVersion("/x", "0"));
-    EXPECT_TRUE(fs::exists(env.Dir() / "ProductDatabase"));
+    EXPECT_EQ(AsText(second.bytes), "1234567890");
+    // The lost copy of this version is stored again.
+    EXPECT_TRUE(DownloadManager::Instance().HasCachedVersion("/tex", "0"));
 }
 
 TEST_F(DownloadManagerTest, FirstCachedCopyStays) {
@@ -300,10 +558,132 @@ TEST_F(DownloadManagerTest, FirstCachedCopyStays) {
     dm.CacheDownload(Bytes{'t', 'w', 'o'}, "/doc", "1");
     EXPECT_TRUE(dm.HasCachedVersion("/doc", "0"));
     EXPECT_FALSE(dm.HasCachedVersion("/doc", "1"));
-    std::ifstream in(env.Dir() / "Cached/doc.Velto");
-    std::string content((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(content, "one");
+    EXPECT_EQ(ReadAll(env.Dir() / "Cached/doc.Velto"), "one");
 }
+
+// --- The index ---
+
+TEST_F(DownloadManagerTest, MissingIndexIsCreatedAtFirstUse) {
+    EXPECT_FALSE(fs::exists(env.Dir() / "ProductDatabase"));
+    EXPECT_FALSE(DownloadManager::Instance().HasCachedVersion("/x", "0"));
+    EXPECT_TRUE(fs::exists(env.Dir() / "ProductDatabase"));
+}
+
+TEST_F(DownloadManagerTest, IndexIsWrittenOncePerFrameOfStoredFiles) {
+    auto& dm = DownloadManager::Instance();
+    dm.FlushDictionary();
+    const uint64_t start = dm.IndexWrites();
+    for (int i = 0; i < 10; ++i) dm.CacheDownload(std::string("body"), "/batch/" + std::to_string(i), "0");
+    // Ten files stored within one frame are one batch: one write of the index.
+    loop.Step();
+    dm.FlushDictionary();
+    EXPECT_EQ(dm.IndexWrites(), start + 1);
+
+    // A fill from the network: far fewer writes than files, and the index holds every one.
+    for (int i = 0; i < 30; ++i) server.Answer("/fill/" + std::to_string(i), 200, std::to_string(i));
+    std::vector<Result> r(30);
+    for (int i = 0; i < 30; ++i) GetKind("/fill/" + std::to_string(i), Kind::Record, r[i], Type::STRING);
+    const uint64_t frames = loop.Frames();
+    WaitIdle();
+    dm.FlushDictionary();
+    const uint64_t writes = dm.IndexWrites() - start - 1;
+    EXPECT_GE(writes, 1u);
+    EXPECT_LE(writes, loop.Frames() - frames);
+    EXPECT_LT(writes, 30u);
+    const auto index = Velto::Net::DecodeCacheIndex(ReadAll(env.Dir() / "ProductDatabase"));
+    EXPECT_EQ(index.size(), 40u);
+    EXPECT_EQ(index.at("/fill/29"), (Velto::Net::CacheIndexEntry{"0", 2}));
+}
+
+TEST_F(DownloadManagerTest, CorruptedIndexCountsAsEmpty) {
+    const char* bad[] = {"{\"/a\": {\"version\": \"0\", \"si", "[1,2,3]", "\x00\xff garbage", ""};
+    for (const char* content : bad) {
+        DownloadManager::ResetInstance();
+        ASSERT_TRUE(Platform::Storage::WriteFileAtomically(Velto::Net::CachedFilePath("/a"), "cached"));
+        ASSERT_TRUE(Platform::Storage::WriteFileAtomically((env.Dir() / "ProductDatabase").string(), content));
+        EXPECT_FALSE(DownloadManager::Instance().HasCachedVersion("/a", "0")) << content;
+        EXPECT_EQ(DownloadManager::Instance().CachedEntries(), 0u);
+    }
+}
+
+TEST_F(DownloadManagerTest, OneBadIndexEntryDropsOnlyItselfAndAnyCommandCanBeCached) {
+    auto& dm = DownloadManager::Instance();
+    const std::string longId = "/product/" + std::string(300, 'x') + "/picture";
+    const std::string notUtf8 = "/product/\xff\xfe\x80 id/model";
+    const std::string plain = "/product/7/texture";
+    const std::string damaged = "/product/8/texture";
+    for (const std::string& c : {longId, notUtf8, plain, damaged}) dm.CacheDownload("copy of " + c, c, "3");
+    dm.FlushDictionary();
+    // A long segment gets a hashed name that file systems accept.
+    for (const auto& part : fs::path(Velto::Net::CacheRelativePath(longId))) EXPECT_LE(part.string().size(), 120u);
+    EXPECT_TRUE(fs::exists(Velto::Net::CachedFilePath(longId)));
+    // Damage the line of one entry.
+    std::string text = ReadAll(env.Dir() / "ProductDatabase");
+    const size_t at = text.find("/product/8/texture");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 9] = '9';
+    ASSERT_TRUE(Platform::Storage::WriteFileAtomically((env.Dir() / "ProductDatabase").string(), text));
+
+    DownloadManager::ResetInstance();
+    auto& again = DownloadManager::Instance();
+    EXPECT_EQ(again.CachedEntries(), 3u);
+    for (const std::string& c : {longId, notUtf8, plain}) {
+        EXPECT_TRUE(again.HasCachedVersion(c, "3")) << c;
+        EXPECT_EQ(ReadAll(Velto::Net::CachedFilePath(c)), "copy of " + c);
+    }
+    EXPECT_FALSE(again.HasCachedVersion(damaged, "3"));
+    EXPECT_FALSE(again.HasCachedVersion("/product/9/texture", "3"));
+}
+
+// Stores files as fast as it can in a child process that is killed at a random moment; the
+// next start finds an index whose every entry is a whole file of the right command.
+TEST_F(DownloadManagerTest, CacheKilledWhileStoringServesOnlyWholeFilesOfTheRightCommand) {
+    auto content = [](int i) {
+        return "file " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 997 % 60000), char('a' + i % 26));
+    };
+    std::mt19937 rng(1234);
+    size_t entriesSeen = 0;
+    for (int run = 0; run < 4; ++run) {
+        const fs::path dir = env.Dir() / ("kill-" + std::to_string(run));
+        fs::create_directories(dir);
+        Platform::Storage::SetDataDirectory(dir.string());
+        DownloadManager::ResetInstance();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A manager of its own: the parent's singleton and its threads do not exist here.
+            auto* dm = new DownloadManager();
+            for (int i = 0; i < 100000; ++i) {
+                dm->CacheDownload(content(i), "/p/" + std::to_string(i), "0");
+                if (i % 3 == 0) dm->UpdateDictionary();
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + rng() % 120));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        auto& dm = DownloadManager::Instance();
+        entriesSeen += dm.CachedEntries();
+        size_t served = 0;
+        for (int i = 0; i < 100000 && served < dm.CachedEntries(); ++i) {
+            const std::string command = "/p/" + std::to_string(i);
+            if (!dm.HasCachedVersion(command, "0")) continue;
+            ++served;
+            EXPECT_EQ(ReadAll(Velto::Net::CachedFilePath(command)), content(i)) << command;
+        }
+        EXPECT_EQ(served, dm.CachedEntries());
+        DownloadManager::ResetInstance();
+        // Leftover temporary files are cleared at the next start.
+        for (const auto& e : fs::directory_iterator(dir / "Cached"))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".tmp-")) << e.path();
+    }
+    EXPECT_GT(entriesSeen, 0u) << "no run got far enough to store anything";
+    Platform::Storage::SetDataDirectory(env.Dir().string());
+}
+
+// --- Paths and clearing ---
 
 TEST_F(DownloadManagerTest, HostileCommandsAreCachedInsideTheCacheFolder) {
     const fs::path outside = env.Dir().parent_path() / (env.Dir().filename().string() + "-outside");
@@ -315,6 +695,7 @@ TEST_F(DownloadManagerTest, HostileCommandsAreCachedInsideTheCacheFolder) {
         dm.CacheDownload(std::string("payload"), command, "0");
         EXPECT_TRUE(dm.HasCachedVersion(command, "0")) << command;
     }
+    dm.FlushDictionary();
     EXPECT_FALSE(fs::exists(outside));
     // Everything written is below the cache folder, plus the index itself.
     for (const auto& entry : fs::recursive_directory_iterator(env.Dir())) {
@@ -325,7 +706,7 @@ TEST_F(DownloadManagerTest, HostileCommandsAreCachedInsideTheCacheFolder) {
 }
 
 TEST_F(DownloadManagerTest, ClearCacheDeletesTopLevelFilesPreferencesAndTheCacheFolder) {
-    server.Answer("/p", 200, "p");
+    server.Answer("/p", 200, "1");
     Result r;
     Get("/p", r);
     WaitIdle();
