@@ -1,6 +1,7 @@
 // Logins, sessions, terms and the version document.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 
 #include "Internal.h"
@@ -39,14 +40,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-void SendLocked(httplib::Response& res, int64_t seconds) {
-    const int64_t minutes = std::max<int64_t>(1, (seconds + 59) / 60);
-    SendError(res, 429,
-              "Te veel onjuiste pogingen. Probeer het over " + std::to_string(minutes) +
-                  (minutes == 1 ? " minuut" : " minuten") + " opnieuw.");
-    res.set_header("Retry-After", std::to_string(std::max<int64_t>(1, seconds)));
-}
-
 struct Account {
     std::string userId;
     std::string kind;
@@ -54,32 +47,64 @@ struct Account {
     bool termsAccepted = false;
 };
 
-// The shared login procedure. Attempts on one account run one after another (its lock), each
-// checking the failures recorded before it, so parallel guesses at one dwelling cannot pass the
-// limit while a correct PIN is never refused for attempts merely in flight. The client key is
-// checked the same way without serialising, so many residents behind one address can log in at
-// once; the verification slots bound how far a burst of parallel wrong guesses from one address
-// can overshoot its limit. Secrets are verified outside the store's sessions (argon2id takes
-// tens of milliseconds and its memory).
+// Wrong logins: what is stopped, and what it costs the rightful user.
+//
+// A resident's PIN has 4 digits, so whoever may guess freely gets in. Guessing is stopped at three
+// levels, each counted before the PIN is checked (attempts in parallel cannot slip past a limit):
+//   - one client address: 5 failures in 15 minutes, whichever accounts they tried, lock that
+//     address for 15 minutes (a scan of many dwellings from one place);
+//   - one account from one address: the same, for that pair only;
+//   - one account from all addresses together (address rotation): after 5 failures in 24 hours
+//     every next attempt waits 2 s after the last failure, doubling with each further failure up
+//     to 15 minutes. At the cap that is at most 96 guesses a day, and refused attempts do not
+//     count, so a sustained attack needs weeks to cover the PIN space.
+// Nobody can shut an account: failures from an attacker's addresses lock only those addresses
+// and pairs, never the rightful user's own address. What remains is the account-wide wait: while
+// an account is under attack, a user logging in from a new address may have to wait up to that
+// delay. An address that logged in to the account within the last 30 days skips the wait, so the
+// resident at home (or a planner at the office) is not slowed at all; the price is that an
+// attacker sharing such an address (the same network behind one address) is not slowed by it
+// either, only by the address and pair limits.
+// Unknown accounts are counted and answered exactly like existing ones (and a dummy hash is
+// checked), so neither the answers nor the locks tell which accounts exist.
+void SendLocked(httplib::Response& res, int64_t seconds) {
+    seconds = std::max<int64_t>(1, seconds);
+    std::string when;
+    if (seconds < 60) {
+        when = std::to_string(seconds) + (seconds == 1 ? " seconde" : " seconden");
+    } else {
+        const int64_t minutes = (seconds + 59) / 60;
+        when = std::to_string(minutes) + (minutes == 1 ? " minuut" : " minuten");
+    }
+    SendError(res, 429, "Te veel onjuiste pogingen. Probeer het over " + when + " opnieuw.");
+    res.set_header("Retry-After", std::to_string(seconds));
+}
+
+// The shared login procedure. `accountKey` names the account as the client gave it, whether or
+// not it exists. Secrets are verified outside the store's sessions (argon2id takes tens of
+// milliseconds and its memory) and within a verification slot.
 void Login(ServerState& state, const httplib::Request& req, httplib::Response& res,
            const std::optional<Account>& account, const std::string& accountKey, std::string_view wrongMessage) {
-    const std::string clientKey = "client:" + req.remote_addr;
-    std::shared_ptr<std::mutex> accountLock = account ? state.AccountLock(accountKey) : nullptr;
-    std::unique_lock<std::mutex> attempt;
-    if (accountLock) attempt = std::unique_lock<std::mutex>(*accountLock);
-    {
-        StoreSession s(state.store, true);
-        const int64_t now = state.Now();
-        std::optional<int64_t> wait = state.throttle.Check(s, clientKey, now);
-        if (!wait && account) wait = state.throttle.Check(s, accountKey, now);
-        if (!s.Commit()) {
-            SendError(res, 500, "Er ging iets mis op de server.");
+    const LoginThrottle::Keys keys = LoginThrottle::KeysFor(accountKey, req.remote_addr);
+    const std::string attempt = Security::NewToken();
+    // Attempts that would reach a limit only through attempts still in flight wait for those.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        LoginThrottle::Decision d;
+        {
+            StoreSession s(state.store, true);
+            d = state.throttle.Begin(s, keys, attempt, state.Now());
+            if (!s.Commit()) {
+                SendError(res, 500, "Er ging iets mis op de server.");
+                return;
+            }
+        }
+        if (d.verdict == LoginThrottle::Verdict::Go) break;
+        if (d.verdict == LoginThrottle::Verdict::Refused || std::chrono::steady_clock::now() > giveUp) {
+            SendLocked(res, d.waitSeconds);
             return;
         }
-        if (wait) {
-            SendLocked(res, *wait);
-            return;
-        }
+        state.throttle.WaitForChange(100);
     }
 
     const std::string password = [&] {
@@ -89,28 +114,35 @@ void Login(ServerState& state, const httplib::Request& req, httplib::Response& r
     bool ok = false;
     {
         LoginSlot slot(state);
+        if (state.options.onSecretCheck) state.options.onSecretCheck();
         ok = account ? Security::VerifySecret(account->secretHash, password)
                      : (Security::VerifySecret(state.dummyHash, password), false);
     }
 
     StoreSession s(state.store, true);
     const int64_t now = state.Now();
+    state.throttle.Finish(s, keys, attempt, ok, now);
     if (!ok) {
-        if (account) state.throttle.Failed(s, accountKey, now);
-        state.throttle.Failed(s, clientKey, now);
-        s.Commit();
+        const bool committed = s.Commit();
+        state.throttle.Changed();
         Platform::Log::Info("[devserver] login refused for " + (account ? accountKey : std::string("an unknown account")));
+        if (!committed) {
+            SendError(res, 500, "Er ging iets mis op de server.");
+            return;
+        }
         SendError(res, 401, wrongMessage);
         return;
     }
-    state.throttle.Clear(s, accountKey);
-    s.Execute("DELETE FROM sessions WHERE expires_at <= ?", {now});
+    s.Execute("DELETE FROM sessions WHERE expires_at <= ? OR created_at <= ?",
+              {now, now - state.options.sessionMaxAgeSeconds});
     const std::string token = Security::NewToken();
     const std::string tokenHash = Security::TokenHash(token);
-    const int64_t ttl = state.options.tokenLifetimeSeconds;
+    const int64_t ttl = std::min(state.options.tokenLifetimeSeconds, state.options.sessionMaxAgeSeconds);
     s.Execute("INSERT INTO sessions(token_hash, user_id, created_at, expires_at) VALUES(?, ?, ?, ?)",
               {std::string_view(tokenHash), std::string_view(account->userId), now, now + ttl});
-    if (!s.Commit()) {
+    const bool committed = s.Commit();
+    state.throttle.Changed();
+    if (!committed) {
         SendError(res, 500, "Er ging iets mis op de server.");
         return;
     }
@@ -166,8 +198,8 @@ void AddAuthRoutes(ServerState& state, httplib::Server& server) {
                 "WHERE l.zip_code = ? AND l.house_number = ? AND upper(l.addition) = ? AND l.is_reference = 0",
                 {std::string_view(zip), std::string_view(number), std::string_view(addition)});
             account = AccountFromRow(row);
-            if (row) key = "dwelling:" + row->Text(4);
         }
+        key = "dwelling:" + zip + "|" + number + "|" + addition;
         Login(state, req, res, account, key, "De combinatie van postcode, huisnummer en pincode is onjuist.");
     });
 
@@ -202,19 +234,49 @@ void AddAuthRoutes(ServerState& state, httplib::Server& server) {
         SendJson(res, json::object{{"termsAccepted", true}});
     });
 
+    // The session goes on under a new token (the old one stops working at once), with a new
+    // expiry that never passes the session's absolute lifetime.
     server.Get("/refreshSession", [&state](const httplib::Request& req, httplib::Response& res) {
         auto caller = Authenticate(state, req, res);
         if (!caller) return;
         const int64_t now = state.Now();
-        const int64_t expires = now + state.options.tokenLifetimeSeconds;
+        const int64_t endOfLife = caller->sessionCreatedAt + state.options.sessionMaxAgeSeconds;
+        const int64_t expires = std::min(now + state.options.tokenLifetimeSeconds, endOfLife);
+        const std::string token = Security::NewToken();
         StoreSession s(state.store, true);
-        s.Execute("UPDATE sessions SET expires_at = ? WHERE token_hash = ?",
-                  {expires, std::string_view(Security::TokenHash(req.get_header_value("authorization")))});
+        const int replaced = s.Execute("DELETE FROM sessions WHERE token_hash = ?", {std::string_view(caller->tokenHash)});
+        if (replaced != 1) {
+            // Refreshed or logged out by a request that ran at the same time.
+            SendError(res, 401, "Uw sessie is niet geldig. Log opnieuw in.");
+            return;
+        }
+        s.Execute("INSERT INTO sessions(token_hash, user_id, created_at, expires_at) VALUES(?, ?, ?, ?)",
+                  {std::string_view(Security::TokenHash(token)), std::string_view(caller->userId),
+                   caller->sessionCreatedAt, expires});
         if (!s.Commit()) {
             SendError(res, 500, "Er ging iets mis op de server.");
             return;
         }
-        SendJson(res, json::object{{"ttl", state.options.tokenLifetimeSeconds}, {"expires", IsoTime(expires)}});
+        SendJson(res, json::object{{"id", token},
+                                   {"ttl", expires - now},
+                                   {"expires", IsoTime(expires)},
+                                   {"created", IsoTime(caller->sessionCreatedAt)}});
+    });
+
+    // Ends the session of the token sent (also one that has expired already).
+    server.Post("/logout", [&state](const httplib::Request& req, httplib::Response& res) {
+        const std::string token = req.get_header_value("authorization");
+        if (token.empty()) {
+            SendError(res, 401, "U bent niet ingelogd. Log in om verder te gaan.");
+            return;
+        }
+        StoreSession s(state.store, true);
+        s.Execute("DELETE FROM sessions WHERE token_hash = ?", {std::string_view(Security::TokenHash(token))});
+        if (!s.Commit()) {
+            SendError(res, 500, "Er ging iets mis op de server.");
+            return;
+        }
+        SendJson(res, json::object{{"result", "loggedOut"}});
     });
 
     server.Get("/versionInfo", [&state](const httplib::Request&, httplib::Response& res) {

@@ -155,6 +155,7 @@ void AddCatalogueRoutes(ServerState& state, httplib::Server& server) {
             SendError(res, 400, "Het \"id\" in de gegevens hoort niet bij dit product.");
             return;
         }
+        if (!AllowSave(state, *caller, res)) return;
         StoreSession s(state.store, true);
         auto row = s.QueryOne("SELECT data FROM products WHERE id = ?", {std::string_view(productId)});
         if (!row) {
@@ -198,11 +199,20 @@ void AddCatalogueRoutes(ServerState& state, httplib::Server& server) {
         for (const char* key : {"materialProperties", "boxSize"}) {
             if (const json::value* v = edit.if_contains(key); v && v->is_object()) product[key] = *v;
         }
-        const std::string text = Serialize(product);
+        std::string text;
+        if (!StorableText(product, &text)) {
+            SendNotStorable(res);
+            return;
+        }
         s.Execute("UPDATE products SET data = ? WHERE id = ?", {std::string_view(text), std::string_view(productId)});
         s.Execute("INSERT INTO product_edits(product_id, at, user_id, body) VALUES(?, ?, ?, ?)",
                   {std::string_view(productId), state.Now(), std::string_view(caller->userId),
                    std::string_view(req.body)});
+        // The edit log keeps the newest edits of each product, like the configuration versions.
+        s.Execute(
+            "DELETE FROM product_edits WHERE product_id = ? AND rowid NOT IN "
+            "(SELECT rowid FROM product_edits WHERE product_id = ? ORDER BY at DESC, rowid DESC LIMIT ?)",
+            {std::string_view(productId), std::string_view(productId), int64_t{std::max(1, state.options.keptVersions)}});
         if (!s.Commit()) {
             SendError(res, 500, "Er ging iets mis op de server.");
             return;
@@ -224,6 +234,7 @@ void AddCatalogueRoutes(ServerState& state, httplib::Server& server) {
             SendError(res, 400, "Ongeldige gegevens: \"profileOptions\" moet een lijst zijn.");
             return;
         }
+        if (!AllowSave(state, *caller, res)) return;
         StoreSession s(state.store, true);
         int updated = 0;
         for (const auto& row : s.Query("SELECT id, data FROM products")) {
@@ -238,7 +249,11 @@ void AddCatalogueRoutes(ServerState& state, httplib::Server& server) {
                 profile = group->if_contains("profile");
             }
             profile->get_object()["profileOptions"] = *options;
-            const std::string text = Serialize(p);
+            std::string text;
+            if (!StorableText(p, &text)) {
+                SendNotStorable(res);  // nothing is committed: every product keeps its profile
+                return;
+            }
             s.Execute("UPDATE products SET data = ? WHERE id = ?", {std::string_view(text), std::string_view(row.Text(0))});
             ++updated;
         }

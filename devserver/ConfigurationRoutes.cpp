@@ -32,14 +32,22 @@ std::optional<Latest> LatestVersion(StoreSession& s, std::string_view subAreaId)
     return l;
 }
 
-bool StoreVersion(StoreSession& s, std::string_view subAreaId, int64_t version, std::string_view selectedDesignId,
-                  const json::array& designs, const Caller& caller, int64_t now) {
-    const std::string text = Serialize(designs);
+// Stores a new version and drops the oldest beyond the kept number. False, with the answer given,
+// when the designs would not read back (too deep once nested in the stored document).
+bool StoreVersion(ServerState& state, StoreSession& s, std::string_view subAreaId, int64_t version,
+                  std::string_view selectedDesignId, const json::array& designs, const Caller& caller,
+                  httplib::Response& res) {
+    std::string text;
+    if (!StorableText(designs, &text)) {
+        SendNotStorable(res);
+        return false;
+    }
     s.Execute(
         "INSERT INTO config_versions(sub_area_id, version, selected_design_id, designs, saved_by, saved_at) "
         "VALUES(?, ?, ?, ?, ?, ?)",
-        {subAreaId, version, selectedDesignId, std::string_view(text), std::string_view(caller.userId), now});
-    return s.Ok();
+        {subAreaId, version, selectedDesignId, std::string_view(text), std::string_view(caller.userId), state.Now()});
+    PruneVersions(state, s, subAreaId);
+    return true;
 }
 
 bool IsLocked(const SubAreaRow& sa) { return sa.status == "Ordered" || sa.locationOrdered; }
@@ -171,6 +179,7 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
             }
         }
         const std::string designId(id->get_string());
+        if (!AllowSave(state, *caller, res)) return;
 
         StoreSession s(state.store, true);
         if (!OpenForChange(s, *caller, subAreaId, res)) return;
@@ -188,8 +197,7 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
             KeepOptionalFlags(entries, old->get_array());
         }
         (*design)["productList"] = std::move(entries);
-        const int64_t now = state.Now();
-        StoreVersion(s, subAreaId, latest->version + 1, designId, latest->designs, *caller, now);
+        if (!StoreVersion(state, s, subAreaId, latest->version + 1, designId, latest->designs, *caller, res)) return;
         if (!caller->planner) {
             s.Execute("UPDATE sub_areas SET saved_by_tenant = 1 WHERE id = ?", {std::string_view(subAreaId)});
         }
@@ -223,6 +231,7 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         if (!id || !id->is_string() || id->get_string().empty()) design["id"] = "design-" + Security::NewToken().substr(0, 12);
         if (!design.contains("name")) design["name"] = "Nieuw ontwerp";
         const std::string designId(design["id"].get_string());
+        if (!AllowSave(state, *caller, res)) return;
 
         StoreSession s(state.store, true);
         if (!OpenForChange(s, *caller, subAreaId, res)) return;
@@ -237,7 +246,7 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         }
         if (!replaced) latest->designs.push_back(design);
         const std::string selected = latest->selectedDesignId.empty() ? designId : latest->selectedDesignId;
-        StoreVersion(s, subAreaId, latest->version + 1, selected, latest->designs, *caller, state.Now());
+        if (!StoreVersion(state, s, subAreaId, latest->version + 1, selected, latest->designs, *caller, res)) return;
         if (!s.Commit()) {
             SendError(res, 500, "Er ging iets mis op de server.");
             return;
@@ -251,6 +260,7 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         if (!caller || !RequirePlanner(*caller, res)) return;
         const std::string subAreaId = req.matches[1];
         const std::string designId = req.matches[2];
+        if (!AllowSave(state, *caller, res)) return;
         StoreSession s(state.store, true);
         if (!OpenForChange(s, *caller, subAreaId, res)) return;
         auto latest = LatestVersion(s, subAreaId);
@@ -278,7 +288,7 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
                 }
             }
         }
-        StoreVersion(s, subAreaId, latest->version + 1, selected, kept, *caller, state.Now());
+        if (!StoreVersion(state, s, subAreaId, latest->version + 1, selected, kept, *caller, res)) return;
         if (!s.Commit()) {
             SendError(res, 500, "Er ging iets mis op de server.");
             return;

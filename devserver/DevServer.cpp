@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "ConnectionHub.h"
 #include "Internal.h"
 #include "platform/Log.h"
 
@@ -23,13 +24,6 @@ int64_t ServerState::Now() const {
     if (options.clock) return options.clock();
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::shared_ptr<std::mutex> ServerState::AccountLock(const std::string& key) {
-    std::lock_guard<std::mutex> guard(accountLocksMutex);
-    auto& lock = accountLocks[key];  // keys exist only for real accounts, so the map stays small
-    if (!lock) lock = std::make_shared<std::mutex>();
-    return lock;
 }
 
 void SendError(httplib::Response& res, int status, std::string_view message) {
@@ -134,14 +128,14 @@ std::optional<Caller> Authenticate(ServerState& state, const httplib::Request& r
     const int64_t now = state.Now();
     StoreSession s(state.store, false);
     auto row = s.QueryOne(
-        "SELECT s.user_id, s.expires_at, u.kind, u.location_id FROM sessions s JOIN users u ON u.id = s.user_id "
-        "WHERE s.token_hash = ?",
+        "SELECT s.user_id, s.expires_at, u.kind, u.location_id, s.created_at FROM sessions s "
+        "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?",
         {std::string_view(hash)});
     if (!row) {
         SendError(res, 401, "Uw sessie is niet geldig. Log opnieuw in.");
         return std::nullopt;
     }
-    if (row->Int(1) <= now) {
+    if (row->Int(1) <= now || row->Int(4) + state.options.sessionMaxAgeSeconds <= now) {
         SendError(res, 401, "Uw sessie is verlopen. Log opnieuw in.");
         return std::nullopt;  // expired rows are removed at the next login
     }
@@ -149,6 +143,8 @@ std::optional<Caller> Authenticate(ServerState& state, const httplib::Request& r
     caller.userId = row->Text(0);
     caller.planner = row->Text(2) == "PLANNER";
     caller.locationId = row->Text(3);
+    caller.tokenHash = hash;
+    caller.sessionCreatedAt = row->Int(4);
     return caller;
 }
 
@@ -158,21 +154,47 @@ bool RequirePlanner(const Caller& caller, httplib::Response& res) {
     return false;
 }
 
+namespace {
+// A number the parser could only hold as infinity (such as 1e400) would be written back as null.
+bool AllNumbersFinite(const json::value& v) {
+    switch (v.kind()) {
+        case json::kind::double_: return std::isfinite(v.get_double());
+        case json::kind::array:
+            for (const auto& e : v.get_array())
+                if (!AllNumbersFinite(e)) return false;
+            return true;
+        case json::kind::object:
+            for (const auto& m : v.get_object())
+                if (!AllNumbersFinite(m.value())) return false;
+            return true;
+        default: return true;
+    }
+}
+
+json::parse_options JsonLimits() {
+    json::parse_options options;
+    options.max_depth = kJsonDepthLimit;
+    return options;
+}
+}  // namespace
+
 bool ReadJsonBody(ServerState& state, const httplib::Request& req, httplib::Response& res, JsonKind kind,
                   json::value* out) {
     if (req.body.size() > state.options.maxJsonBodyBytes) {
         SendError(res, 413, "Het verzoek is te groot.");
         return false;
     }
-    json::parse_options options;
-    options.max_depth = static_cast<std::size_t>(state.options.maxJsonDepth);
     std::error_code ec;
-    json::value v = json::parse(req.body, ec, {}, options);
+    json::value v = json::parse(req.body, ec, {}, JsonLimits());
     if (ec) {
         const bool tooDeep = ec == json::error::too_deep;
         SendError(res, 400,
                   tooDeep ? "Ongeldige gegevens: de JSON is te diep genest."
                           : "Ongeldige gegevens: de inhoud is geen geldige JSON.");
+        return false;
+    }
+    if (!AllNumbersFinite(v)) {
+        SendError(res, 400, "Ongeldige gegevens: een getal is te groot.");
         return false;
     }
     if ((kind == JsonKind::Object && !v.is_object()) || (kind == JsonKind::Array && !v.is_array())) {
@@ -187,9 +209,54 @@ bool ReadJsonBody(ServerState& state, const httplib::Request& req, httplib::Resp
 
 json::value ParseStored(std::string_view text) {
     std::error_code ec;
-    json::value v = json::parse(text, ec);
+    json::value v = json::parse(text, ec, {}, JsonLimits());
     if (ec) return nullptr;
     return v;
+}
+
+bool StorableText(const json::value& v, std::string* text) {
+    *text = Serialize(v);
+    std::error_code ec;
+    json::parse(*text, ec, {}, JsonLimits());
+    return !ec;
+}
+
+void SendNotStorable(httplib::Response& res) {
+    SendError(res, 400, "Ongeldige gegevens: de JSON is te diep genest.");
+}
+
+bool AllowSave(ServerState& state, const Caller& caller, httplib::Response& res) {
+    const DevServerOptions& o = state.options;
+    const double burst = std::max(1, o.saveBurst);
+    const double interval = static_cast<double>(std::max<int64_t>(1, o.saveIntervalSeconds));
+    const int64_t now = state.Now();
+    double wait = 0;
+    {
+        std::lock_guard<std::mutex> guard(state.savesMutex);
+        // One entry per user that saved (users are few); a full allowance needs no entry.
+        auto [it, added] = state.saveAllowance.try_emplace(caller.userId, burst, now);
+        auto& [left, at] = it->second;
+        if (!added) left = std::min(burst, left + static_cast<double>(now - at) / interval);
+        at = now;
+        if (left >= 1.0) {
+            left -= 1.0;
+            return true;
+        }
+        wait = (1.0 - left) * interval;
+    }
+    const int64_t seconds = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(wait)));
+    SendError(res, 429, "U slaat te vaak op. Probeer het over " + std::to_string(seconds) +
+                            (seconds == 1 ? " seconde" : " seconden") + " opnieuw.");
+    res.set_header("Retry-After", std::to_string(seconds));
+    return false;
+}
+
+void PruneVersions(ServerState& state, StoreSession& s, std::string_view subAreaId) {
+    const int64_t keep = std::max(1, state.options.keptVersions);
+    s.Execute(
+        "DELETE FROM config_versions WHERE sub_area_id = ? AND version <= "
+        "(SELECT max(version) FROM config_versions WHERE sub_area_id = ?) - ?",
+        {subAreaId, subAreaId, keep});
 }
 
 json::value Number(double v) {
@@ -261,8 +328,38 @@ public:
     void RaiseBacklog(int backlog) { ::listen(this->svr_sock_, backlog); }
 };
 
+// Plain HTTP: cpp-httplib accepts connections and parses and routes requests, the hub owns the
+// connections in between (see ConnectionHub.h).
+class HubServer : public Listener<httplib::Server> {
+public:
+    explicit HubServer(ConnectionHub& hub) : hub_(hub) {}
+    bool ServeOne(httplib::Stream& stream, bool closeAfter, bool& closed) {
+        return process_request(stream, closeAfter, closed, nullptr);
+    }
+
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        hub_.Adopt(sock);
+        return true;
+    }
+    ConnectionHub& hub_;
+};
+
+// The accepting thread hands each connection to the hub at once, so accepting never waits.
+class AcceptInline : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+bool IsLoginPath(std::string_view target) {
+    const std::string_view path = target.substr(0, target.find('?'));
+    return path == "/login" || path == "/loginResident";
+}
+
 struct DevServer::Impl {
     ServerState state;
+    ConnectionHub hub;
     std::unique_ptr<httplib::Server> http;
     std::function<void(int)> raiseBacklog;
     std::thread thread;
@@ -330,8 +427,26 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
     impl_ = std::make_unique<Impl>();
     Impl& impl = *impl_;
     impl.state.options = options;
-    impl.state.throttle = LoginThrottle(options.maxFailedLogins, options.failureWindowSeconds, options.lockSeconds);
+    LoginPolicy policy;
+    policy.maxFailures = options.maxFailedLogins;
+    policy.windowSeconds = options.failureWindowSeconds;
+    policy.lockSeconds = options.lockSeconds;
+    policy.freeAccountFailures = options.freeAccountFailures;
+    policy.accountWindowSeconds = options.accountFailureWindowSeconds;
+    policy.accountDelaySeconds = options.accountDelaySeconds;
+    policy.maxAccountDelaySeconds = options.maxAccountDelaySeconds;
+    policy.trustedSeconds = options.trustedAddressSeconds;
+    impl.state.throttle.Configure(policy);
     if (!OpenAndSeed(impl.state, error)) return false;
+    {
+        StoreSession s(impl.state.store, true);
+        impl.state.throttle.Recover(s);
+        if (!s.Commit()) {
+            *error = "cannot write the database: " + s.Error();
+            impl.state.store.Close();
+            return false;
+        }
+    }
     if (!Security::HashSecret(Security::NewToken(), options.pwhashOpsLimit, options.pwhashMemLimit,
                               &impl.state.dummyHash)) {
         *error = "cannot hash";
@@ -347,14 +462,36 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
         }
         impl.raiseBacklog = [p = tls.get()](int n) { p->RaiseBacklog(n); };
         impl.http = std::move(tls);
+        // TLS connections are served by cpp-httplib itself, one worker each while open.
+        const int threads = options.workerThreads > 0 ? options.workerThreads : 8;
+        impl.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     } else {
-        auto plain = std::make_unique<Listener<httplib::Server>>();
+        auto plain = std::make_unique<HubServer>(impl.hub);
         impl.raiseBacklog = [p = plain.get()](int n) { p->RaiseBacklog(n); };
+        ConnectionLimits limits;
+        limits.workers = options.workerThreads > 0 ? options.workerThreads : 8;
+        limits.reservedWorkers = std::min(options.reservedWorkers, limits.workers - 1);
+        limits.maxConnections = options.maxConnections;
+        limits.maxPerAddress = options.maxConnectionsPerAddress;
+        limits.requestDeadlineMs = options.requestDeadlineMs;
+        limits.idleTimeoutMs = options.keepAliveIdleMs;
+        limits.maxBodyBytes = options.maxScreenshotBytes + 64 * 1024;
+        std::string hubError;
+        HubServer* server = plain.get();
+        if (!impl.hub.Start(
+                limits,
+                [server](httplib::Stream& stream, bool closeAfter, bool& closed) {
+                    return server->ServeOne(stream, closeAfter, closed);
+                },
+                IsLoginPath, &hubError)) {
+            *error = hubError;
+            impl.state.store.Close();
+            return false;
+        }
+        plain->new_task_queue = [] { return new AcceptInline(); };
         impl.http = std::move(plain);
     }
     httplib::Server& http = *impl.http;
-    const int threads = options.workerThreads > 0 ? options.workerThreads : 8;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     // Without TCP_NODELAY each keep-alive answer waits ~40 ms for the peer's delayed ACK.
     http.set_tcp_nodelay(true);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server bind the same port
@@ -364,7 +501,7 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     http.set_keep_alive_max_count(1000);
-    http.set_keep_alive_timeout(5);
+    http.set_keep_alive_timeout(std::max<int64_t>(1, options.keepAliveIdleMs / 1000));
     http.set_read_timeout(10);
     http.set_write_timeout(30);
     // cpp-httplib reads bodies of any length unless told otherwise; the screenshot upload is the
@@ -422,12 +559,14 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
         impl.port = http.bind_to_any_port(options.host);
         if (impl.port <= 0) {
             *error = "cannot bind to " + options.host;
+            impl.hub.Stop();
             impl.state.store.Close();
             return false;
         }
     } else {
         if (!http.bind_to_port(options.host, options.port)) {
             *error = "cannot bind to " + options.host + ":" + std::to_string(options.port);
+            impl.hub.Stop();
             impl.state.store.Close();
             return false;
         }
@@ -453,6 +592,7 @@ void DevServer::Stop() {
     // stop() closes the listening socket; the pool then finishes the requests it holds and joins.
     impl_->http->stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->hub.Stop();
     impl_->http.reset();
     impl_->state.store.Close();
 }

@@ -52,26 +52,56 @@ struct DevServerOptions {
     std::string tlsCert, tlsKey;  // both set: HTTPS
     DemoSeedSettings seed;
 
-    // Session tokens live this long and are extended by "/refreshSession".
+    // Sessions: a token works tokenLifetimeSeconds after its login or its last "/refreshSession"
+    // (which replaces it with a new token), and never longer than sessionMaxAgeSeconds after the
+    // login it came from.
     int64_t tokenLifetimeSeconds = 24 * 3600;
-    // Wrong PINs or passwords: this many within the window lock the dwelling (or client) for lockSeconds.
+    int64_t sessionMaxAgeSeconds = 30 * 24 * 3600;
+
+    // Wrong PINs and passwords (the reasoning is in AuthRoutes.cpp). maxFailedLogins failures
+    // within the window lock, for lockSeconds, the client address (whichever accounts it tried) and
+    // the pair of one account and one address. Failures at one account from all addresses count
+    // within accountFailureWindowSeconds: past freeAccountFailures each next attempt must wait,
+    // first accountDelaySeconds, doubling with every further failure up to maxAccountDelaySeconds.
+    // An address from which the account logged in within trustedAddressSeconds skips that wait.
     int maxFailedLogins = 5;
     int64_t failureWindowSeconds = 15 * 60;
     int64_t lockSeconds = 15 * 60;
+    int freeAccountFailures = 5;
+    int64_t accountFailureWindowSeconds = 24 * 3600;
+    int64_t accountDelaySeconds = 2;
+    int64_t maxAccountDelaySeconds = 15 * 60;
+    int64_t trustedAddressSeconds = 30 * 24 * 3600;
 
     size_t maxJsonBodyBytes = 1024 * 1024;
     size_t maxScreenshotBytes = 16 * 1024 * 1024;
-    int maxJsonDepth = 64;
+
+    // Stored configurations keep this many versions per sub-area (older ones are removed), and
+    // product edits this many per product.
+    int keptVersions = 20;
+    // Saves (configurations, designs, product edits) per user: a burst of saveBurst, then one more
+    // every saveIntervalSeconds; faster ones are answered 429.
+    int saveBurst = 20;
+    int64_t saveIntervalSeconds = 3;
 
     // argon2id cost of the stored hashes (libsodium's "interactive" level by default). Tests and the
     // load benchmark may lower it; the hash string records its own cost, so either verifies later.
     unsigned long long pwhashOpsLimit = 2;
     size_t pwhashMemLimit = 64u * 1024 * 1024;
 
-    int workerThreads = 64;  // each keep-alive connection holds one worker while it is open
-    // PIN and password checks running at once; bounds memory (pwhashMemLimit each) and how far a
-    // burst of parallel wrong guesses from one address can overshoot that address's limit.
-    int maxConcurrentLogins = 8;
+    // Connections (see ConnectionHub.h). Workers answer complete requests only: a slow or idle
+    // connection holds none. Logins never take the last reservedWorkers.
+    int workerThreads = 32;
+    int reservedWorkers = 4;
+    int maxConnections = 1000;
+    int maxConnectionsPerAddress = 64;
+    int64_t requestDeadlineMs = 10000;  // headers and body of one request
+    int64_t keepAliveIdleMs = 5000;
+    // PIN and password checks running at once (0: one per processor); the others wait their turn.
+    // Each takes pwhashMemLimit of memory and a processor for its duration.
+    int maxConcurrentLogins = 0;
+    // Called inside a verification slot just before a secret is checked (tests watch the slots).
+    std::function<void()> onSecretCheck;
 
     std::string minimumSupportedVersion = "0.1.0";
     std::string latestVersion = "0.1.0";

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "DevServer.h"
 #include "Security.h"
@@ -22,10 +23,14 @@
 
 namespace Devserver {
 
+// Nesting depth of JSON accepted in a body and of JSON read back from the store: one limit, so
+// that nothing is stored that could not be read back.
+inline constexpr std::size_t kJsonDepthLimit = 64;
+
 struct ServerState {
     DevServerOptions options;
     Store store;
-    LoginThrottle throttle{5, 900, 900};
+    LoginThrottle throttle;
     std::string dummyHash;  // verified against when a login names no account, so timing tells nothing
 
     // Secret verifications running at once (each takes the argon2id memory cost).
@@ -33,20 +38,21 @@ struct ServerState {
     std::condition_variable loginFree;
     int loginsRunning = 0;
 
-    // One lock per account key: the attempts on one account run one after another.
-    std::shared_ptr<std::mutex> AccountLock(const std::string& key);
-    std::mutex accountLocksMutex;
-    std::map<std::string, std::shared_ptr<std::mutex>> accountLocks;
+    // Saves per user (see DevServerOptions::saveBurst): the allowance left and when it was counted.
+    std::mutex savesMutex;
+    std::map<std::string, std::pair<double, int64_t>, std::less<>> saveAllowance;
 
     int64_t Now() const;
 };
 
-// Holds one of options.maxConcurrentLogins verification slots while alive.
+// Holds one of options.maxConcurrentLogins verification slots while alive; waits for one.
 class LoginSlot {
 public:
     explicit LoginSlot(ServerState& state) : state_(state) {
         std::unique_lock<std::mutex> lock(state_.loginMutex);
-        const int limit = std::max(1, state_.options.maxConcurrentLogins);
+        int limit = state_.options.maxConcurrentLogins;
+        if (limit <= 0) limit = static_cast<int>(std::thread::hardware_concurrency());
+        limit = std::max(1, limit);
         state_.loginFree.wait(lock, [&] { return state_.loginsRunning < limit; });
         ++state_.loginsRunning;
     }
@@ -69,6 +75,8 @@ struct Caller {
     std::string userId;
     bool planner = false;
     std::string locationId;  // residents only: their dwelling
+    std::string tokenHash;   // of the session the request came with
+    int64_t sessionCreatedAt = 0;
 };
 
 // Writes {"error": {"message": ...}} with the status.
@@ -88,8 +96,19 @@ enum class JsonKind { Any, Object, Array };
 bool ReadJsonBody(ServerState& state, const httplib::Request& req, httplib::Response& res, JsonKind kind,
                   boost::json::value* out);
 
-// Parses stored JSON (our own data); an empty value when it is not valid.
+// Parses stored JSON (our own data) within kJsonDepthLimit; an empty value when it is not valid.
 boost::json::value ParseStored(std::string_view text);
+// The text to store for a value: false when it would not read back within kJsonDepthLimit (a
+// body within the limit can nest deeper once it sits inside the stored document).
+bool StorableText(const boost::json::value& v, std::string* text);
+// The 400 answer for a body that cannot be stored that way.
+void SendNotStorable(httplib::Response& res);
+
+// Saves per user: true when the caller may save now (the save is counted); otherwise 429 is
+// answered.
+bool AllowSave(ServerState& state, const Caller& caller, httplib::Response& res);
+// Keeps the newest options.keptVersions versions of a sub-area's configuration.
+void PruneVersions(ServerState& state, StoreSession& s, std::string_view subAreaId);
 
 // Seconds since the epoch as UTC time, "2024-05-01T12:00:00Z" (AuthRoutes.cpp).
 std::string IsoTime(int64_t t);

@@ -1,8 +1,9 @@
 #pragma once
 // Secrets and sessions of the demo backend: argon2id hashes for PINs and passwords, random session
-// tokens stored only as hashes, and the throttle that locks a dwelling (or a client) after repeated
-// wrong logins.
+// tokens stored only as hashes, and the throttle of wrong logins.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,26 +25,55 @@ std::string NewToken();
 std::string TokenHash(std::string_view token);
 }  // namespace Security
 
-// Counts wrong logins per key ("dwelling:<id>", "client:<address>", "planner:<e-mail>") in the
-// store, so the count survives a restart. Callers serialise the attempts on one account (see
-// ServerState::AccountLock), so parallel guesses at one dwelling cannot pass its limit.
+struct LoginPolicy {
+    int maxFailures = 5;             // per address and per account-and-address pair, in the window
+    int64_t windowSeconds = 15 * 60;
+    int64_t lockSeconds = 15 * 60;
+    int freeAccountFailures = 5;     // per account from all addresses, in the account window
+    int64_t accountWindowSeconds = 24 * 3600;
+    int64_t accountDelaySeconds = 2; // doubling with each failure past the free ones
+    int64_t maxAccountDelaySeconds = 15 * 60;
+    int64_t trustedSeconds = 30 * 24 * 3600;
+};
+
+// Wrong logins, counted in the store (so the counts survive a restart) under three keys per
+// attempt: the client address, the account and the pair of both. An attempt is counted before
+// its secret is checked (as pending), so attempts running in parallel cannot pass a limit; an
+// attempt that would reach a limit only through attempts still pending waits for them to end.
+// Unknown accounts have keys like real ones, so their answers are the same.
 class LoginThrottle {
 public:
-    LoginThrottle(int maxFailures, int64_t windowSeconds, int64_t lockSeconds)
-        : maxFailures_(maxFailures), windowSeconds_(windowSeconds), lockSeconds_(lockSeconds) {}
+    struct Keys {
+        std::string address;  // "client:<address>"
+        std::string account;  // "account:<what identifies it>"
+        std::string pair;     // "pair:<account>@<address>"
+    };
+    static Keys KeysFor(std::string_view account, std::string_view address);
 
-    // Seconds until the key may try again (a lock, or the window already full of failures), or
-    // nothing when an attempt may start now.
-    std::optional<int64_t> Check(StoreSession& s, std::string_view key, int64_t now) const;
-    // A failed attempt: recorded, and the key is locked once the window holds maxFailures failures.
-    void Failed(StoreSession& s, std::string_view key, int64_t now) const;
-    // A successful attempt: the key's failures are forgotten.
-    void Clear(StoreSession& s, std::string_view key) const;
+    void Configure(const LoginPolicy& policy) { policy_ = policy; }
+    // Attempts pending when the server stopped count as failures.
+    void Recover(StoreSession& s) const;
+
+    enum class Verdict { Go, Refused, Busy };
+    struct Decision {
+        Verdict verdict = Verdict::Go;
+        int64_t waitSeconds = 0;  // Refused: until the next attempt may start
+    };
+    // Within a write session: decides whether an attempt may start now and, when it may, records
+    // it as pending under `attempt` (an id of the caller's choice).
+    Decision Begin(StoreSession& s, const Keys& keys, std::string_view attempt, int64_t now) const;
+    // The attempt's outcome: a failure is counted (and may lock the address or the pair); a
+    // success trusts the pair and forgets the pair's failures.
+    void Finish(StoreSession& s, const Keys& keys, std::string_view attempt, bool ok, int64_t now) const;
+
+    // Attempts waiting for pending ones are woken when any attempt ends.
+    void WaitForChange(int milliseconds);
+    void Changed();
 
 private:
-    int maxFailures_;
-    int64_t windowSeconds_;
-    int64_t lockSeconds_;
+    LoginPolicy policy_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
 };
 
 }  // namespace Devserver

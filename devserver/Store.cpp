@@ -10,8 +10,9 @@ namespace Devserver {
 
 namespace {
 
-// Configurations keep every saved version; screenshots one per sub-area and side; answers one row
-// per resident and question. Secrets (PIN, password, token) are stored only as hashes.
+// Configurations keep their newest versions (DevServerOptions::keptVersions); screenshots one per
+// sub-area and side; answers one row per resident and question. Secrets (PIN, password, token)
+// are stored only as hashes.
 const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS locations(
@@ -36,6 +37,11 @@ CREATE TABLE IF NOT EXISTS sessions(
 CREATE TABLE IF NOT EXISTS login_failures(key TEXT NOT NULL, at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS login_failures_key ON login_failures(key, at);
 CREATE TABLE IF NOT EXISTS login_locks(key TEXT PRIMARY KEY, until INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS login_pending(attempt TEXT NOT NULL, key TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_pending_key ON login_pending(key);
+CREATE INDEX IF NOT EXISTS login_pending_attempt ON login_pending(attempt);
+CREATE TABLE IF NOT EXISTS login_trusted(key TEXT PRIMARY KEY, at INTEGER NOT NULL);
+
 CREATE TABLE IF NOT EXISTS questions(
   id TEXT PRIMARY KEY, sub_area_id TEXT NOT NULL REFERENCES sub_areas(id), sort INTEGER NOT NULL,
   question TEXT NOT NULL, answers TEXT NOT NULL);
@@ -55,6 +61,7 @@ CREATE TABLE IF NOT EXISTS download_pictures(name TEXT PRIMARY KEY, bytes BLOB N
 CREATE TABLE IF NOT EXISTS screenshots(
   sub_area_id TEXT NOT NULL, side TEXT NOT NULL, bytes BLOB NOT NULL, updated_at INTEGER NOT NULL,
   PRIMARY KEY(sub_area_id, side));
+CREATE INDEX IF NOT EXISTS product_edits_product ON product_edits(product_id, at);
 )SQL";
 
 const std::string kEmpty;
