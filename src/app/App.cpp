@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/Script.h"
+#include "app/ShaderCache.h"
 #include "shell/ShellTemplates.h"
 #include "input/InputTemplates.h"
 #include "session/AppComponent.h"
@@ -177,6 +178,8 @@ App::~App() {
 bool App::StartPresentation() {
     if (!options_.fontPath.empty()) Platform::UI::Font::SetDefaultPath(options_.fontPath);
     if (!Platform::Renderer::CheckAssets()) return false;
+    // Before the driver is loaded: its shader cache goes below the data directory, not the home folder.
+    PointShaderCacheInto(Platform::Storage::DataDirectory());
     std::string error;
     if (options_.headless) {
         context_ = Platform::GLContext::CreateHeadless(options_.width, options_.height, error);
