@@ -4,8 +4,6 @@
 #include <chrono>
 #include <span>
 
-#include "loaders/ImageConverter.h"
-#include "loaders/MeshParser.h"
 #include "net/UrlPath.h"
 #include "platform/Log.h"
 #include "platform/Texture.h"
@@ -22,14 +20,8 @@ std::unique_ptr<ProductCatalogue>& Slot() {
     return instance;
 }
 
-bool Contains(const std::string& text, std::string_view fragment) { return text.find(fragment) != std::string::npos; }
-
 // "17 (Wastafel)": how log lines name a product.
 std::string Describe(const ProductData& product) { return product.ID + " (" + product.Name + ")"; }
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Who is alive: results that arrive after ResetInstance() find their catalogue gone.
 std::shared_ptr<int>& AliveToken() {
@@ -37,10 +29,26 @@ std::shared_ptr<int>& AliveToken() {
     return token;
 }
 
+using FileKind = ProductCatalogue::FileKind;
+
+// How the download cache checks and decodes each file.
+DownloadManager::Kind TransferKindOf(FileKind kind) {
+    switch (kind) {
+    case FileKind::Model: return DownloadManager::Kind::Model;
+    case FileKind::Texture:
+    case FileKind::SpecularTexture:
+    case FileKind::GlossTexture: return DownloadManager::Kind::Texture;
+    case FileKind::Picture:
+    case FileKind::VariationPicture: return DownloadManager::Kind::Picture;
+    }
+    return DownloadManager::Kind::Record;
+}
+
 // Queues one file of a product on its container.
-void AddDownload(ProductCatalogue::ProductDownloadContainer& container, std::string key, std::string command,
-                 const std::string& token, std::string version, Type type) {
+void AddDownload(ProductCatalogue::ProductDownloadContainer& container, FileKind kind, std::string key,
+                 std::string command, const std::string& token, std::string version, Type type) {
     auto params = std::make_shared<ProductCatalogue::ProductDownloadParams>();
+    params->Kind = kind;
     params->ProductID = std::move(key);
     params->Command = std::move(command);
     params->Token = token;
@@ -56,15 +64,18 @@ void AddProductFileDownloads(ProductCatalogue::ProductDownloadContainer& contain
                              const std::string& token, bool alwaysTexture) {
     const std::string productPath = "/product/" + Net::EncodePathSegment(data.ID);
     const Data::ProductGeometry& geometry = *data.Geometry;
-    if (!data.HasPicture()) AddDownload(container, data.ID, productPath + "/picture", token, "0", Type::BYTE);
+    if (!data.HasPicture())
+        AddDownload(container, FileKind::Picture, data.ID, productPath + "/picture", token, "0", Type::BYTE);
     if (!geometry.HasMesh())
-        AddDownload(container, data.ID, productPath + "/model", token, data.Version, Type::STRING);
+        AddDownload(container, FileKind::Model, data.ID, productPath + "/model", token, data.Version, Type::STRING);
     if (alwaysTexture || !geometry.HasTexture())
-        AddDownload(container, data.ID, productPath + "/texture", token, data.Version, Type::BYTE);
+        AddDownload(container, FileKind::Texture, data.ID, productPath + "/texture", token, data.Version, Type::BYTE);
     if (!geometry.HasSpecularTexture())
-        AddDownload(container, data.ID, productPath + "/specularTexture", token, data.Version, Type::BYTE);
+        AddDownload(container, FileKind::SpecularTexture, data.ID, productPath + "/specularTexture", token,
+                    data.Version, Type::BYTE);
     if (!geometry.HasGlossTexture())
-        AddDownload(container, data.ID, productPath + "/glossTexture", token, data.Version, Type::BYTE);
+        AddDownload(container, FileKind::GlossTexture, data.ID, productPath + "/glossTexture", token, data.Version,
+                    Type::BYTE);
 }
 
 }  // namespace
@@ -194,7 +205,7 @@ void ProductCatalogue::DownloadProduct(const std::string& id, ProductPtr data, P
         if (!group || group->Type != Data::VariationType::material) continue;
         for (const auto& variation : group->Variations)
             if (variation)
-                AddDownload(*container, variation->Name,
+                AddDownload(*container, FileKind::VariationPicture, variation->Name,
                             "/variation/" + Net::EncodePathSegment(group->ID) + "/picture/" +
                                 Net::EncodePathSegment(variation->Name),
                             token, "0", Type::BYTE);
@@ -236,7 +247,7 @@ void ProductCatalogue::FindTestProduct(const std::string& id, ProductCallback ca
             if (!group || group->Type != Data::VariationType::material) continue;
             for (const auto& variation : group->Variations)
                 if (variation)
-                    AddDownload(*container, variation->PictureName,
+                    AddDownload(*container, FileKind::VariationPicture, variation->PictureName,
                                 "/download/pictures/" + Net::EncodePathSegment(variation->PictureName), token, "0",
                                 Type::BYTE);
         }
@@ -252,51 +263,77 @@ void ProductCatalogue::StartDownloads(const std::shared_ptr<ProductDownloadConta
     // A copy of the list: with no endpoint set, a result can arrive before Download returns.
     const auto downloads = container->Downloads;
     for (const auto& params : downloads) {
-        const bool fromCache =
-            !downloader && DownloadManager::Instance().HasCachedVersion(params->Command, params->Version);
         ++stats.filesRequested;
-        if (fromCache) ++stats.filesFromCache;
         std::weak_ptr<ProductDownloadParams> weakParams = params;
-        DownloadManager::DownloadResult result = [this, alive, weakParams, fromCache](
-                                                     bool success, const std::string& message, const std::string&,
-                                                     DownloadManager::DownloadType, const std::string* text,
-                                                     const Bytes* bytes) {
+        DownloadManager::DeliveryCallback result = [this, alive, weakParams](const DownloadManager::Delivery& d) {
             if (!alive.lock()) return;
             auto p = weakParams.lock();
             if (!p) return;
-            const uint64_t size = text ? text->size() : (bytes ? bytes->size() : 0);
-            if (success) (fromCache ? stats.bytesFromCache : stats.bytesFromNetwork) += size;
-            HandleResult(p, success, message, text, bytes);
+            const uint64_t size = d.text ? d.text->size() : (d.bytes ? d.bytes->size() : 0);
+            if (d.fromCache) ++stats.filesFromCache;
+            if (d.success) (d.fromCache ? stats.bytesFromCache : stats.bytesFromNetwork) += size;
+            HandleResult(p, d);
         };
         const std::string by = calledBy == "DownloadProduct"
                                    ? (params->Type == Type::STRING ? "DownloadProduct string" : "DownloadProduct byte")
                                    : calledBy;
+        const DownloadManager::Kind kind = TransferKindOf(params->Kind);
         if (downloader)
-            downloader(params->Command, params->Version, params->CacheDownload, params->Token, params->Type, true,
+            downloader(params->Command, params->Version, params->CacheDownload, params->Token, params->Type, kind, true,
                        std::move(result), by, true);
         else
             DownloadManager::Instance().Download(params->Command, params->Version, params->CacheDownload,
-                                                 params->Token, params->Type, true, std::move(result), by, true);
+                                                 params->Token, params->Type, kind, true, std::move(result), by, true);
         if (!alive.lock()) return;
     }
+}
+
+void ProductCatalogue::SetDownloader(RawDownloader fn) {
+    if (!fn) {
+        downloader = nullptr;
+        return;
+    }
+    downloader = [fn = std::move(fn)](const std::string& command, const std::string& version, bool cacheDownload,
+                                      const std::string& token, DownloadManager::DownloadType type,
+                                      DownloadManager::Kind kind, bool priority,
+                                      DownloadManager::DeliveryCallback result, const std::string& calledBy,
+                                      bool blockInput) {
+        fn(command, version, cacheDownload, token, type, priority,
+           [kind, result = std::move(result)](bool success, const std::string& message, const std::string& cmd,
+                                              DownloadManager::DownloadType t, const std::string* text,
+                                              const Bytes* bytes) {
+               DownloadManager::Decoded decoded;
+               if (success) decoded = DownloadManager::Check(kind, text, bytes);
+               if (result)
+                   result(DownloadManager::Delivery{success, message, cmd, t, text, bytes,
+                                                    success ? &decoded : nullptr, false});
+           },
+           calledBy, blockInput);
+    };
 }
 
 // --- Results ---
 
 void ProductCatalogue::DownloadCallback(bool success, const std::string& message, const std::string& command,
-                                        DownloadManager::DownloadType, const std::string* text, const Bytes* bytes) {
+                                        DownloadManager::DownloadType type, const std::string* text,
+                                        const Bytes* bytes) {
     // The first download of this command still waiting for its answer; a command requested by
     // two containers is answered once per request, so each container gets one of them.
     for (const auto& container : activeDownloads)
         for (const auto& params : container->Downloads)
             if (params->Command == command && !params->Answered) {
-                HandleResult(params, success, message, text, bytes);
+                // This entry point hands over raw bodies: they are read here.
+                DownloadManager::Decoded decoded;
+                if (success) decoded = DownloadManager::Check(TransferKindOf(params->Kind), text, bytes);
+                const DownloadManager::Delivery d{success, message, command, type, text, bytes,
+                                                  success ? &decoded : nullptr, false};
+                HandleResult(params, d);
                 return;
             }
 }
 
-void ProductCatalogue::HandleResult(const std::shared_ptr<ProductDownloadParams>& params, bool success,
-                                    const std::string& message, const std::string* text, const Bytes* bytes) {
+void ProductCatalogue::HandleResult(const std::shared_ptr<ProductDownloadParams>& params,
+                                    const DownloadManager::Delivery& result) {
     if (params->Answered) return;
     params->Answered = true;
 
@@ -310,12 +347,20 @@ void ProductCatalogue::HandleResult(const std::shared_ptr<ProductDownloadParams>
             }
     if (!container) return;
 
-    bool ok = success;
-    if (success) {
-        ok = Attach(*params, *container->Data, text, bytes);
+    bool ok = result.success;
+    if (result.success) {
+        DownloadManager::Decoded local;
+        const DownloadManager::Decoded* decoded = result.decoded;
+        if (!decoded) {
+            // A source that did not decode the body (it never happens with the download cache).
+            local = DownloadManager::Check(TransferKindOf(params->Kind), result.text, result.bytes);
+            decoded = &local;
+        }
+        (params->Kind == FileKind::Model ? stats.modelSeconds : stats.textureSeconds) += decoded->seconds;
+        ok = Attach(*params, *container->Data, *decoded);
     } else {
         Platform::Log::Warning("[ProductCatalogue.DownloadProduct] product " + Describe(*container->Data) + ": " +
-                               params->Command + " failed: " + message);
+                               params->Command + " failed: " + result.message);
     }
     container->Finished.push_back(ok);
     if (!container->IsFinished()) return;
@@ -327,19 +372,22 @@ void ProductCatalogue::HandleResult(const std::shared_ptr<ProductDownloadParams>
     container->Callback(all, all ? container->Data : nullptr);
 }
 
-std::shared_ptr<Platform::Texture> ProductCatalogue::Decode(const std::string& name, const Bytes* bytes) {
-    if (!bytes) return nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    auto texture = ImageConverter::ParseTexture(name, std::span<const uint8_t>(bytes->data(), bytes->size()));
-    stats.textureSeconds += SecondsSince(start);
-    return texture;
-}
-
-bool ProductCatalogue::Attach(ProductDownloadParams& params, ProductData& product, const std::string* text,
-                              const Bytes* bytes) {
-    const std::string& command = params.Command;
-    if (Contains(command, "/picture")) {
-        const bool byPictureName = command.starts_with("/download/pictures/");
+bool ProductCatalogue::Attach(ProductDownloadParams& params, ProductData& product,
+                              const DownloadManager::Decoded& decoded) {
+    // An image that does not decode: the download's success decides, so the product goes on
+    // without this file, and the cache has dropped its copy so a corrected file is fetched.
+    auto image = [&](const char* what, const std::string& name) -> std::shared_ptr<Platform::Texture> {
+        if (!decoded.texture) {
+            Platform::Log::Warning("[ProductCatalogue.DownloadProduct] product " + Describe(product) + ": the " +
+                                   what + " " + params.Command + " does not decode; the product goes without it");
+            return nullptr;
+        }
+        decoded.texture->SetName(name);
+        return decoded.texture;
+    };
+    switch (params.Kind) {
+    case FileKind::VariationPicture: {
+        const bool byPictureName = params.Command.starts_with("/download/pictures/");
         std::shared_ptr<Data::VariationData> match;
         for (int pass = 0; pass < (byPictureName ? 2 : 1) && !match; ++pass)
             for (const auto& group : product.VariationGroups()) {
@@ -351,62 +399,46 @@ bool ProductCatalogue::Attach(ProductDownloadParams& params, ProductData& produc
                     }
                 if (match) break;
             }
-        if (match) {
-            if (auto texture = Decode(product.Name, bytes)) {
-                texture->SetName(product.Name);
-                match->Picture = std::move(texture);
-            } else {
-                Platform::Log::Warning("tex for " + match->Name + " is null");
-            }
+        if (!match) {
+            Platform::Log::Warning("[ProductCatalogue.DownloadProduct] product " + Describe(product) +
+                                   ": no variation named " + params.ProductID + " for " + params.Command);
             return true;
         }
+        if (decoded.texture) {
+            decoded.texture->SetName(product.Name);
+            match->Picture = decoded.texture;
+        } else {
+            Platform::Log::Warning("tex for " + match->Name + " is null");
+        }
+        return true;
     }
-    if (Contains(command, "/model")) {
-        const auto start = std::chrono::steady_clock::now();
-        GeometryHelper::ParseMeshResult parsed = GeometryHelper::ParseMesh(text ? *text : std::string(), 1.0f);
-        stats.modelSeconds += SecondsSince(start);
-        if (!parsed.Ok()) {
-            Platform::Log::Warning("[ProductCatalogue.DownloadProduct] product " + Describe(product) +
-                                   ": the model does not read: " + parsed.error);
+    case FileKind::Model:
+        if (!decoded.Ok()) {
+            Platform::Log::Warning("[ProductCatalogue.DownloadProduct] product " + Describe(product) + ": " +
+                                   decoded.error);
             return false;
         }
-        product.Geometry->Mesh = std::move(parsed.meshes);
+        product.Geometry->Mesh = decoded.meshes;
         return true;
-    }
-    auto decodeRequired = [&](const std::string& suffix, const char* what) -> std::shared_ptr<Platform::Texture> {
-        auto texture = Decode(product.Name, bytes);
-        if (!texture) {
-            Platform::Log::Warning("[ProductCatalogue.DownloadProduct] product " + Describe(product) + ": the " +
-                                   what + " does not decode");
-            return nullptr;
-        }
-        texture->SetName(product.Name + suffix);
-        return texture;
-    };
-    if (Contains(command, "/texture")) {
-        auto texture = decodeRequired("_texture", "texture");
-        if (!texture) return false;
-        product.Geometry->Texture = std::move(texture);
+    case FileKind::Texture:
+        if (auto texture = image("texture", product.Name + "_texture")) product.Geometry->Texture = std::move(texture);
         return true;
-    }
-    if (Contains(command, "/specularTexture")) {
-        auto texture = decodeRequired("_specular", "specular texture");
-        if (!texture) return false;
-        product.Geometry->SetSpecularTexture(std::move(texture));
+    case FileKind::SpecularTexture:
+        if (auto texture = image("specular texture", product.Name + "_specular"))
+            product.Geometry->SetSpecularTexture(std::move(texture));
         return true;
-    }
-    if (Contains(command, "/glossTexture")) {
-        auto texture = decodeRequired("_gloss", "gloss texture");
-        if (!texture) return false;
-        product.Geometry->SetGlossTexture(std::move(texture));
+    case FileKind::GlossTexture:
+        if (auto texture = image("gloss texture", product.Name + "_gloss"))
+            product.Geometry->SetGlossTexture(std::move(texture));
         return true;
-    }
-    if (Contains(command, "picture")) {
+    case FileKind::Picture:
         // A picture that does not decode leaves the product without one; the download counts.
-        if (auto texture = Decode(product.Name, bytes)) product.SetPicture(std::move(texture));
+        if (decoded.texture) {
+            decoded.texture->SetName(product.Name + "_texture");
+            product.SetPicture(decoded.texture);
+        }
         return true;
     }
-    Platform::Log::Warning("Couldn't determine download type..");
     return true;
 }
 

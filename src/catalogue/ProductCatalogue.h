@@ -8,8 +8,11 @@
 // InvokeReady) and installs the session hooks through which the catalogue asks for records it
 // does not hold and for the session token. Completing a product downloads, through the
 // download cache, whatever it still lacks: picture, model, texture, specular and gloss
-// textures and the pictures of its material variations; they are decoded here and attached
-// to the record, which keeps them for the rest of the process.
+// textures and the pictures of its material variations; the download cache reads and decodes
+// them on its background threads, and they are attached here to the record, which keeps them
+// for the rest of the process. Each result goes to the slot of the file it was requested as,
+// never by the text of its path. A model that does not read fails the product; a texture or
+// picture that does not decode leaves the product complete without it (one log line).
 //
 // Requests for a product whose downloads are running join that product's container and are
 // answered, in call order, when its last file has arrived. Each download reports to the
@@ -38,9 +41,13 @@ public:
 
     class ProductDownloadContainer;
 
+    // Which file of the product a download is: decides where its result goes.
+    enum class FileKind { Picture, Model, Texture, SpecularTexture, GlossTexture, VariationPicture };
+
     // One requested file of one product.
     class ProductDownloadParams {
     public:
+        FileKind Kind = FileKind::Picture;
         // The key a picture result is matched by: the product's ID for product files, the
         // variation's Name (test products: its PictureName) for variation pictures.
         std::string ProductID;
@@ -78,10 +85,12 @@ public:
         std::function<std::string()> token;
     };
 
-    // The download cache's entry point, replaceable so tests can answer by hand.
+    // The download cache's entry point, replaceable so tests can answer by hand. Results carry
+    // the body decoded on the cache's background threads.
     using Downloader = std::function<void(const std::string& command, const std::string& version, bool cacheDownload,
-                                          const std::string& token, DownloadManager::DownloadType type, bool priority,
-                                          DownloadManager::DownloadResult result, const std::string& calledBy,
+                                          const std::string& token, DownloadManager::DownloadType type,
+                                          DownloadManager::Kind kind, bool priority,
+                                          DownloadManager::DeliveryCallback result, const std::string& calledBy,
                                           bool blockInput)>;
 
     // Where the time and bytes of completing products went (benchmarks, the headless run).
@@ -128,18 +137,22 @@ public:
 
     void SetSessionHooks(SessionHooks hooks) { session = std::move(hooks); }
     void SetDownloader(Downloader fn) { downloader = std::move(fn); }
+    // The same for a source that answers with raw bodies, which are then read on this thread.
+    using RawDownloader = std::function<void(const std::string& command, const std::string& version, bool cacheDownload,
+                                             const std::string& token, DownloadManager::DownloadType type,
+                                             bool priority, DownloadManager::DownloadResult result,
+                                             const std::string& calledBy, bool blockInput)>;
+    void SetDownloader(RawDownloader fn);
     const Stats& GetStats() const { return stats; }
     void ResetStats() { stats = {}; }
 
 private:
     void StartDownloads(const std::shared_ptr<ProductDownloadContainer>& container, const std::string& calledBy);
-    void HandleResult(const std::shared_ptr<ProductDownloadParams>& params, bool success, const std::string& message,
-                      const std::string* text, const Bytes* bytes);
-    // Applies one successful result to the record; false when the file is unusable.
-    bool Attach(ProductDownloadParams& params, Data::ProductData& product, const std::string* text, const Bytes* bytes);
+    void HandleResult(const std::shared_ptr<ProductDownloadParams>& params, const DownloadManager::Delivery& result);
+    // Applies one successful result to the record; false when the product cannot do without it.
+    bool Attach(ProductDownloadParams& params, Data::ProductData& product, const DownloadManager::Decoded& decoded);
     std::shared_ptr<ProductDownloadContainer> FindContainer(const std::string& productId) const;
     ProductPtr FindInCatalogue(const std::string& id) const;
-    std::shared_ptr<Platform::Texture> Decode(const std::string& name, const Bytes* bytes);
 
     std::vector<ProductPtr> catalogue;
     bool isReady = false;

@@ -30,21 +30,23 @@ const std::string kGoodModel = "o body\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 const std::string kBadModel = "v 0 0 0\nf 1 2 9\n";
 const Bytes kNotAnImage = {'n', 'o', 'p', 'e'};
 
-// Records what the catalogue asks of the download cache and answers it by hand.
+// Records what the catalogue asks of the download cache and answers it by hand, with the body
+// read as the download cache reads it on its background threads.
 struct FakeCache {
     struct Request {
         std::string command, version, token, calledBy;
         Type type;
+        DownloadManager::Kind kind;
         bool cacheDownload, priority, blockInput;
-        DownloadManager::DownloadResult result;
+        DownloadManager::DeliveryCallback result;
     };
     std::vector<Request> requests;
 
     ProductCatalogue::Downloader Downloader() {
         return [this](const std::string& command, const std::string& version, bool cacheDownload,
-                      const std::string& token, Type type, bool priority, DownloadManager::DownloadResult result,
-                      const std::string& calledBy, bool blockInput) {
-            requests.push_back({command, version, token, calledBy, type, cacheDownload, priority, blockInput,
+                      const std::string& token, Type type, DownloadManager::Kind kind, bool priority,
+                      DownloadManager::DeliveryCallback result, const std::string& calledBy, bool blockInput) {
+            requests.push_back({command, version, token, calledBy, type, kind, cacheDownload, priority, blockInput,
                                 std::move(result)});
         };
     }
@@ -53,27 +55,27 @@ struct FakeCache {
         for (size_t i = from; i < requests.size(); ++i) out.push_back(requests[i].command);
         return out;
     }
+    void Deliver(size_t i, const std::string* text, const Bytes* bytes) {
+        const Request& r = requests.at(i);
+        const DownloadManager::Decoded decoded = DownloadManager::Check(r.kind, text, bytes);
+        const std::string empty;
+        r.result(DownloadManager::Delivery{true, text ? *text : empty, r.command, r.type, text, bytes, &decoded, false});
+    }
     // The payload a healthy backend gives for the command.
     void AnswerGood(size_t i) {
-        const Request& r = requests.at(i);
-        if (r.type == Type::STRING)
-            r.result(true, kGoodModel, r.command, r.type, &kGoodModel, nullptr);
-        else {
+        if (requests.at(i).type == Type::STRING) {
+            Deliver(i, &kGoodModel, nullptr);
+        } else {
             const Bytes png = Png(2, 2);
-            r.result(true, "", r.command, r.type, nullptr, &png);
+            Deliver(i, nullptr, &png);
         }
     }
-    void AnswerText(size_t i, const std::string& text) {
-        const Request& r = requests.at(i);
-        r.result(true, text, r.command, r.type, &text, nullptr);
-    }
-    void AnswerBytes(size_t i, const Bytes& bytes) {
-        const Request& r = requests.at(i);
-        r.result(true, "", r.command, r.type, nullptr, &bytes);
-    }
+    void AnswerText(size_t i, const std::string& text) { Deliver(i, &text, nullptr); }
+    void AnswerBytes(size_t i, const Bytes& bytes) { Deliver(i, nullptr, &bytes); }
     void Fail(size_t i) {
         const Request& r = requests.at(i);
-        r.result(false, "Internal Server Error", r.command, r.type, nullptr, nullptr);
+        const std::string message = "Internal Server Error";
+        r.result(DownloadManager::Delivery{false, message, r.command, r.type, nullptr, nullptr, nullptr, false});
     }
     size_t Find(const std::string& suffix, size_t from = 0) const {
         for (size_t i = from; i < requests.size(); ++i)
@@ -182,6 +184,10 @@ TEST_F(ProductCatalogueTest, FreshProductRequestsEveryFileInTableOrder) {
         EXPECT_EQ(r.token, "tok-1");
         EXPECT_TRUE(r.cacheDownload && r.priority && r.blockInput) << r.command;
         EXPECT_EQ(r.type, r.command.ends_with("/model") ? Type::STRING : Type::BYTE) << r.command;
+        EXPECT_EQ(r.kind, r.command.ends_with("/model") ? DownloadManager::Kind::Model
+                          : r.command.find("picture") != std::string::npos ? DownloadManager::Kind::Picture
+                                                                            : DownloadManager::Kind::Texture)
+            << r.command;
     }
     EXPECT_EQ(versions, (std::vector<std::string>{"0", "7", "7", "7", "7", "0", "0", "0"}));
     EXPECT_EQ(calledBy[1], "DownloadProduct string");
@@ -341,11 +347,108 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ProductCatalogueFailureTest,
     ::testing::Values(FailureCase{"GlossTransfer", "/glossTexture", FailureCase::Transfer, "failed: Internal Server Error"},
                       FailureCase{"ModelTransfer", "/model", FailureCase::Transfer, "/product/p1/model failed"},
-                      FailureCase{"ModelUnreadable", "/model", FailureCase::BadModel, "the model does not read"},
-                      FailureCase{"TextureUndecodable", "/texture", FailureCase::BadImage, "the texture does not decode"},
-                      FailureCase{"SpecularUndecodable", "/specularTexture", FailureCase::BadImage,
-                                  "the specular texture does not decode"}),
+                      FailureCase{"ModelUnreadable", "/model", FailureCase::BadModel, "the model does not read"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A texture that arrives but does not decode (no image, a header claiming 60000 x 60000) does
+// not fail the product: it completes without that texture, with one line naming product and
+// file, and the next request asks for that file again.
+TEST_F(ProductCatalogueTest, UndecodableTexturesLeaveTheProductCompleteWithoutThem) {
+    struct Case {
+        const char* suffix;
+        Bytes body;
+    };
+    // A PNG whose header claims 60000 x 60000 pixels.
+    Bytes huge = Png(1, 1);
+    const uint8_t size[8] = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
+    std::copy(std::begin(size), std::end(size), huge.begin() + 16);
+    const Case cases[] = {{"/texture", kNotAnImage}, {"/specularTexture", huge}, {"/glossTexture", kNotAnImage}};
+    for (const Case& c : cases) {
+        ProductCatalogue::ResetInstance();
+        catalogue().SetDownloader(cache.Downloader());
+        cache.requests.clear();
+        catalogue().AddProductMetaData(Product("p1"));
+        Answer answer;
+        Platform::ScopedLogCapture log;
+        catalogue().FindProductByID("p1", Into(answer));
+        const size_t bad = cache.Find(c.suffix);
+        for (size_t i = 0; i < cache.requests.size(); ++i) {
+            if (i == bad)
+                cache.AnswerBytes(i, c.body);
+            else
+                cache.AnswerGood(i);
+        }
+        ASSERT_EQ(answer.calls, 1) << c.suffix;
+        EXPECT_TRUE(answer.success) << c.suffix;
+        EXPECT_TRUE(answer.product->Geometry->HasMesh()) << c.suffix;
+        EXPECT_EQ(log.Count(std::string("/product/p1") + c.suffix + " does not decode"), 1u) << c.suffix;
+        EXPECT_TRUE(log.Contains("p1 (Product p1)")) << c.suffix;
+        const size_t before = cache.requests.size();
+        catalogue().FindProductByID("p1", {});
+        EXPECT_EQ(cache.Commands(before), (std::vector<std::string>{std::string("/product/p1") + c.suffix}));
+    }
+}
+
+// Every result goes to the slot it was requested for, whatever the product's id looks like.
+TEST_F(ProductCatalogueTest, ResultsGoToTheirFileWhateverTheIdSays) {
+    for (const std::string id : {"model", "texture-12", "picture1", "glossTexture"}) {
+        ProductCatalogue::ResetInstance();
+        catalogue().SetDownloader(cache.Downloader());
+        cache.requests.clear();
+        catalogue().AddProductMetaData(Product(id, {MaterialGroup("picture", {"texture"})}));
+        Answer answer;
+        catalogue().FindProductByID(id, Into(answer));
+        // Each image is of its own width, so the slot it lands in shows where it went.
+        int width = 1;
+        std::map<std::string, int> widths;
+        for (size_t i = 0; i < cache.requests.size(); ++i) {
+            if (cache.requests[i].type == Type::STRING) {
+                cache.AnswerGood(i);
+                continue;
+            }
+            widths[cache.requests[i].command] = width;
+            cache.AnswerBytes(i, Png(width++, 1));
+        }
+        ASSERT_TRUE(answer.success) << id;
+        const ProductData& p = *answer.product;
+        const std::string path = "/product/" + id;
+        ASSERT_TRUE(p.Geometry->HasMesh() && p.Geometry->Mesh->size() == 1u) << id;
+        EXPECT_EQ(answer.product->Picture()->GetWidth(), widths[path + "/picture"]) << id;
+        EXPECT_EQ(p.Geometry->Texture->GetWidth(), widths[path + "/texture"]) << id;
+        EXPECT_EQ(p.Geometry->SpecularTexture()->GetWidth(), widths[path + "/specularTexture"]) << id;
+        EXPECT_EQ(p.Geometry->GlossTexture()->GetWidth(), widths[path + "/glossTexture"]) << id;
+        EXPECT_EQ(p.VariationGroups()[0]->Variations[0]->Picture->GetWidth(),
+                  widths["/variation/picture/picture/texture"])
+            << id;
+    }
+}
+
+// What the download cache decoded on its threads is what the record gets: nothing is decoded
+// again on the main thread.
+TEST_F(ProductCatalogueTest, DecodedFilesAreAttachedAsTheyArrive) {
+    catalogue().AddProductMetaData(Product("p1"));
+    Answer answer;
+    catalogue().FindProductByID("p1", Into(answer));
+    std::map<std::string, std::shared_ptr<Platform::Texture>> sent;
+    for (size_t i = 0; i < cache.requests.size(); ++i) {
+        const auto& r = cache.requests[i];
+        DownloadManager::Decoded decoded;
+        const std::string empty;
+        if (r.type == Type::STRING) {
+            decoded.meshes = {std::make_shared<Platform::Mesh>("body")};
+        } else {
+            decoded.texture = Platform::Texture::Create(3, 3);
+            sent[r.command] = decoded.texture;
+        }
+        // No body at all: only the decoded form can be used.
+        r.result(DownloadManager::Delivery{true, empty, r.command, r.type, nullptr, nullptr, &decoded, false});
+    }
+    ASSERT_TRUE(answer.success);
+    EXPECT_EQ(answer.product->Geometry->Texture, sent["/product/p1/texture"]);
+    EXPECT_EQ(answer.product->Geometry->GlossTexture(), sent["/product/p1/glossTexture"]);
+    EXPECT_EQ(answer.product->Geometry->GlossTexture()->GetName(), "Product p1_gloss");
+    EXPECT_EQ((*answer.product->Geometry->Mesh)[0]->GetName(), "body");
+}
 
 TEST_F(ProductCatalogueTest, CallbackThatAsksAgainAfterAFailureStartsNewDownloads) {
     ProductData p = Product("p1");
@@ -433,7 +536,7 @@ TEST_F(ProductCatalogueTest, FirstRecordOfAnIdStays) {
 
 TEST_F(ProductCatalogueTest, InvokeReadySetsTheFlagAndRaisesReady) {
     int raised = 0;
-    catalogue().Ready.Add([&] { ++raised; });
+    auto readyConnection = catalogue().Ready.Add([&] { ++raised; });
     EXPECT_FALSE(catalogue().IsReady());
     catalogue().InvokeReady();
     EXPECT_TRUE(catalogue().IsReady());
