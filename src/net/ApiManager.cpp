@@ -333,6 +333,13 @@ void ApiManager::GetCompatibleVersion(VersionCallback callback) {
         }));
 }
 
+void ApiManager::Logout(const std::string& token) {
+    if (token.empty()) return;
+    WebRequester::SendPostRequest("/logout", "", token, [](bool ok, const std::string& text) {
+        if (!ok) Platform::Log::Info("[ApiManager.Logout] the backend did not confirm the log-out: " + text);
+    });
+}
+
 void ApiManager::RefreshSession(const std::string& token, RefreshSessionCallback callback) {
     WebRequester::SendGetRequest("/refreshSession", token,
                                  WebRequester::TextCallback([callback = std::move(callback)](bool ok, const std::string&) {

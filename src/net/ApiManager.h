@@ -62,7 +62,8 @@ public:
     // Resident login; likewise when the zip code, house number or PIN is empty (the addition may be).
     void Login(const std::string& zipCode, const std::string& houseNumber, const std::string& houseNumberAddition,
                const std::string& pin, LoginCallback callback);
-    void Logout() {}
+    // Ends the session of the token on the backend (POST "/logout"); nothing waits for the answer.
+    void Logout(const std::string& token);
 
     void PostTerms(const std::string& token, PostCallback callback);
     void GetTextualQuestions(const std::string& token, TextualQuestionsCallback callback);

@@ -174,6 +174,7 @@ void CentralManager::DeepLinkLogin(const std::string& token) {
 }
 
 void CentralManager::LogOut() {
+    apiManager.Logout(Token());  // the backend ends the session; the token stays as it is here
     SetCurrentUser(nullptr);  // ignored: the user object stays until the next login
     SetSelectedLocation(nullptr);
     SetSelectedProject(nullptr);
