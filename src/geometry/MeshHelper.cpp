@@ -130,6 +130,19 @@ std::shared_ptr<Mesh> MeshHelper::ThickPiece(const std::string& name, const std:
     return mesh;
 }
 
+// The outer corner where the wall's outer edge (through ownPoint along the wall) meets the
+// neighbour's (through otherPoint along the neighbour). Walls that go on in the same direction
+// have no such meeting point: their outer edges are one line, and the corner is the
+// neighbour's offset end (or start) point, which lies on it.
+Vector3 MeshHelper::OuterCorner(const Vector3& ownPoint, const Vector3& ownRight, const Vector3& otherPoint,
+                                const Vector3& otherRight) {
+    Vector3 corner;
+    if (!LineLineIntersection(corner, ownPoint, ownRight, otherPoint, otherRight)) {
+        corner = otherPoint;
+    }
+    return corner;
+}
+
 std::shared_ptr<Mesh> MeshHelper::CreateFloorThickPart(std::span<const Vector3> points, WallGeometry& wall) {
     if (!NeedFourPoints(points, "CreateFloorThickPart") || wall.previous == nullptr || wall.next == nullptr) {
         return std::make_shared<Mesh>("floorThickPart");
@@ -137,9 +150,8 @@ std::shared_ptr<Mesh> MeshHelper::CreateFloorThickPart(std::span<const Vector3> 
     const float t = wallThickness;
     const WallGeometry& p = *wall.previous;
     const WallGeometry& n = *wall.next;
-    Vector3 a, b;
-    LineLineIntersection(a, points[0] + t * wall.forward, wall.right, p.quad[2] + t * p.forward, p.right);
-    LineLineIntersection(b, points[2] + t * wall.forward, wall.right, n.quad[0] + t * n.forward, n.right);
+    const Vector3 a = OuterCorner(points[0] + t * wall.forward, wall.right, p.quad[2] + t * p.forward, p.right);
+    const Vector3 b = OuterCorner(points[2] + t * wall.forward, wall.right, n.quad[0] + t * n.forward, n.right);
     wall.wallPoint = a;
     return ThickPiece("floorThickPart", {points[0], a, points[2], b});
 }
@@ -151,9 +163,8 @@ std::shared_ptr<Mesh> MeshHelper::CreateCeilingThickPart(std::span<const Vector3
     const float t = wallThickness;
     const WallGeometry& p = *wall.previous;
     const WallGeometry& n = *wall.next;
-    Vector3 a, b;
-    LineLineIntersection(a, points[1] + t * wall.forward, wall.right, p.quad[3] + t * p.forward, p.right);
-    LineLineIntersection(b, points[3] + t * wall.forward, wall.right, n.quad[1] + t * n.forward, n.right);
+    const Vector3 a = OuterCorner(points[1] + t * wall.forward, wall.right, p.quad[3] + t * p.forward, p.right);
+    const Vector3 b = OuterCorner(points[3] + t * wall.forward, wall.right, n.quad[1] + t * n.forward, n.right);
     return ThickPiece("floorCeilingPart", {points[1], a, points[3], b});
 }
 

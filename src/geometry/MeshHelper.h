@@ -64,7 +64,8 @@ public:
     // Planar mapping over the outline's x-z extent; the maxima start at 0, the minima at +infinity.
     static std::vector<Platform::Vector2> CalculateUV(std::span<const Platform::Vector3> points);
 
-    // Thickness pieces; see WallGeometry. The floor piece ("floorThickPart") sets
+    // Thickness pieces; see WallGeometry. A corner where two walls go on in the same direction
+    // is the neighbour's offset end point (the outer edges are one line there). The floor piece ("floorThickPart") sets
     // wall.wallPoint and must be made before the start cap ("thickwall"). The ceiling piece is
     // named "floorCeilingPart". The meshes carry those names.
     std::shared_ptr<Platform::Mesh> CreateFloorThickPart(std::span<const Platform::Vector3> points, WallGeometry& wall);
@@ -80,6 +81,8 @@ public:
                                      const Platform::Vector3& lineVec2);
 
 private:
+    static Platform::Vector3 OuterCorner(const Platform::Vector3& ownPoint, const Platform::Vector3& ownRight,
+                                         const Platform::Vector3& otherPoint, const Platform::Vector3& otherRight);
     std::shared_ptr<Platform::Mesh> ThickPiece(const std::string& name, const std::array<Platform::Vector3, 4>& v);
 
     Triangulator triangulator_;
