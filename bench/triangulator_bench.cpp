@@ -1,6 +1,7 @@
 // Ear clipping of room-like outlines with 4, 50, 200 and 1000 corners (a rectangle, then wavy
 // outlines with many reflex corners): ours beside a plain ear clipper that tests every corner;
-// and ours on spiky outlines, where checking that the edges do not cross costs the most.
+// ours on spiky outlines, where checking that the edges do not cross costs the most; and
+// ours on 1,000- and 5,000-point L-shaped rooms and stars (the goals are beside them).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,6 +38,40 @@ std::vector<Vector2> SpikyOutline(int n) {
     for (int i = 0; i < n; ++i) {
         const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
         const float r = (i % 2 == 0 ? 1.0f : radius(rng)) * 5.0f;
+        out.emplace_back(r * std::cos(angle), r * std::sin(angle));
+    }
+    return out;
+}
+
+// An L-shaped room with its corners spread evenly over its six walls (mostly straight corners).
+std::vector<Vector2> LShapedOutline(int n) {
+    const std::vector<Vector2> corners{{0, 0}, {6, 0}, {6, 3}, {3, 3}, {3, 6}, {0, 6}};
+    const float perimeter = 24.0f;
+    std::vector<Vector2> out;
+    for (int i = 0; i < n; ++i) {
+        float d = perimeter * static_cast<float>(i) / static_cast<float>(n);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const Vector2 a = corners[k], b = corners[(k + 1) % corners.size()];
+            const float length = glm::length(b - a);
+            if (d < length) {
+                out.push_back(a + (b - a) * (d / length));
+                break;
+            }
+            d -= length;
+        }
+    }
+    return out;
+}
+
+// A star: long spikes out to 5 m with their inner corners close to the centre, so that every
+// edge passes near the middle of the outline.
+std::vector<Vector2> StarOutline(int n) {
+    std::mt19937 rng(static_cast<unsigned>(n) + 7);
+    std::uniform_real_distribution<float> inner(0.2f, 0.6f);
+    std::vector<Vector2> out;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float r = i % 2 == 0 ? 5.0f : inner(rng);
         out.emplace_back(r * std::cos(angle), r * std::sin(angle));
     }
     return out;
@@ -100,6 +135,23 @@ void BM_Triangulate_Ours_Spiky(benchmark::State& state) {
     }
 }
 
+void RunOn(benchmark::State& state, const std::vector<Vector2>& outline) {
+    Triangulator triangulator;
+    triangulator.SetMaxPoints(outline.size());
+    size_t triangles = 0;
+    for (auto _ : state) {
+        std::vector<int> indices = triangulator.Triangulate(outline);
+        triangles = indices.size() / 3;
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+    if (triangles + 2 != outline.size()) state.SkipWithError("outline not fully triangulated");
+}
+
+// Goals: a 1,000-point star within 2x the time of a 1,000-point L; 5,000 points within 7x of 1,000.
+void BM_Triangulate_LShaped(benchmark::State& state) { RunOn(state, LShapedOutline(static_cast<int>(state.range(0)))); }
+void BM_Triangulate_Star(benchmark::State& state) { RunOn(state, StarOutline(static_cast<int>(state.range(0)))); }
+
 void BM_Triangulate_PlainClipper(benchmark::State& state) {
     const std::vector<Vector2> outline = Outline(static_cast<int>(state.range(0)));
     size_t triangles = 0;
@@ -113,6 +165,8 @@ void BM_Triangulate_PlainClipper(benchmark::State& state) {
 
 BENCHMARK(BM_Triangulate_Ours)->Arg(4)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Triangulate_Ours_Spiky)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Triangulate_LShaped)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Triangulate_Star)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Triangulate_PlainClipper)->Arg(4)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

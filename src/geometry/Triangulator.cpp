@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <set>
 #include <string_view>
 
 #include "platform/Log.h"
@@ -38,9 +40,32 @@ std::string Join(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
+// The grid cell of a coordinate, clamped to the grid (in float first: outline points may lie
+// far outside the grid, beyond what an int holds).
+int GridCell(float v, float min, float inverseCell, int cells) {
+    const float c = (v - min) * inverseCell;
+    if (!(c > 0.0f)) {
+        return 0;
+    }
+    if (c >= static_cast<float>(cells - 1)) {
+        return cells - 1;
+    }
+    return static_cast<int>(c);
+}
+
 std::string PointText(const Vector2& p) { return Join({"(", std::to_string(p.x), ", ", std::to_string(p.y), ")"}); }
 
 }  // namespace
+
+Triangulator::Triangulator() : maxPoints_(Velto::OutlineSettings::Active().maxOutlinePoints) {}
+
+Triangulator::Triangulator(size_t maxPoints, bool logging) : maxPoints_(maxPoints), logging_(logging) {}
+
+void Triangulator::Warn(const std::string& line) const {
+    if (logging_) {
+        Platform::Log::Warning(line);
+    }
+}
 
 double Triangulator::Corner(int u, int v, int w) const { return Cross(points_[u], points_[v], points_[w]); }
 
@@ -50,108 +75,158 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
         lastError_ = Join({"outline has ", std::to_string(n), " points, needs at least 3"});
         return false;
     }
-    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
     for (int i = 0; i < n; ++i) {
-        const Vector2& p = points[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) {
             lastError_ = Join({"outline point ", std::to_string(i), " is not a finite number"});
             return false;
         }
-        if (p == points[i + 1 == n ? 0 : i + 1]) {
-            lastError_ = Join({"outline repeats point ", PointText(p)});
+    }
+    // Points in sweep order (x, then y). Equal neighbours in that order are a repeated point;
+    // with none, two edges can share a point only where they meet at a corner of the outline.
+    auto before = [&](int a, int b) {
+        return points[a].x < points[b].x || (points[a].x == points[b].x && points[a].y < points[b].y);
+    };
+    order_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        order_[i] = i;
+    }
+    std::sort(order_.begin(), order_.end(), before);
+    for (int k = 1; k < n; ++k) {
+        if (points[order_[k]] == points[order_[k - 1]]) {
+            lastError_ = Join({"outline repeats point ", PointText(points[order_[k]])});
             return false;
         }
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
     }
-    // Edges bucketed by a grid; a pair is tested once, in the cell holding the lower corner of
-    // the overlap of the two edges' boxes (edges within one cell can only meet there).
-    const int g = std::clamp(static_cast<int>(2 * std::sqrt(static_cast<double>(n))), 1, 256);
-    const float cw = (maxX - minX) / g > 0 ? (maxX - minX) / g : 1.0f;
-    const float ch = (maxY - minY) / g > 0 ? (maxY - minY) / g : 1.0f;
-    const float invW = 1.0f / cw, invH = 1.0f / ch;
-    auto cellX = [&](float x) { return std::clamp(static_cast<int>((x - minX) * invW), 0, g - 1); };
-    auto cellY = [&](float y) { return std::clamp(static_cast<int>((y - minY) * invH), 0, g - 1); };
+    return SweepEdges(points);
+}
+
+// Shamos-Hoey: sweep a vertical line over the corners, keeping the edges it cuts ordered by
+// height; two edges that touch are neighbours in that order at some moment before the sweep
+// passes their first common point, so testing each new pair of neighbours finds a touch if
+// there is one. O(n log n) for any shape (a star's edges all crowd its centre, which defeats
+// a grid).
+bool Triangulator::SweepEdges(std::span<const Vector2> points) {
+    const int n = static_cast<int>(points.size());
     auto after = [n](int i) { return i + 1 == n ? 0 : i + 1; };
-    edgeBox_.resize(n);
-    edgeCellStart_.assign(static_cast<size_t>(g) * g + 1, 0);
-    edgeCells_.clear();  // the cells holding some edge, so that empty ones are not walked
+    auto precedes = [&](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    // Edge i runs from points[i] to points[i + 1]; lo_/hi_ are its ends in sweep order.
+    edgeLo_.resize(n);
+    edgeHi_.resize(n);
     for (int i = 0; i < n; ++i) {
-        const Vector2& a = points[i];
-        const Vector2& b = points[after(i)];
-        EdgeBox& box = edgeBox_[i];
-        box.loX = std::min(a.x, b.x), box.hiX = std::max(a.x, b.x);
-        box.loY = std::min(a.y, b.y), box.hiY = std::max(a.y, b.y);
-        box.x0 = cellX(box.loX), box.x1 = cellX(box.hiX), box.y0 = cellY(box.loY), box.y1 = cellY(box.hiY);
-        for (int y = box.y0; y <= box.y1; ++y) {
-            for (int x = box.x0; x <= box.x1; ++x) {
-                if (edgeCellStart_[y * g + x + 1]++ == 0) {
-                    edgeCells_.push_back(y * g + x);
-                }
+        const bool forward = precedes(points[i], points[after(i)]);
+        edgeLo_[i] = forward ? i : after(i);
+        edgeHi_[i] = forward ? after(i) : i;
+    }
+    // Events: the corners in sweep order (order_, sorted by CheckSimple); at each corner the
+    // edges leaving the sweep first, then those entering it (each corner has two edges).
+    events_.clear();
+    events_.reserve(2 * static_cast<size_t>(n));
+    for (int k : order_) {
+        const int before = k == 0 ? n - 1 : k - 1;
+        const int pair[2] = {std::min(before, k), std::max(before, k)};
+        for (int e : pair) {
+            if (edgeHi_[e] == k) {
+                events_.push_back({k, e, 0});
+            }
+        }
+        for (int e : pair) {
+            if (edgeLo_[e] == k) {
+                events_.push_back({k, e, 1});
             }
         }
     }
-    for (size_t c = 1; c < edgeCellStart_.size(); ++c) {
-        edgeCellStart_[c] += edgeCellStart_[c - 1];
+    // Per edge: its slope (infinite when vertical), so that a height is one multiplication.
+    edgeSlope_.resize(n);
+    for (int e = 0; e < n; ++e) {
+        const Vector2& a = points[edgeLo_[e]];
+        const Vector2& b = points[edgeHi_[e]];
+        edgeSlope_[e] = a.x == b.x ? std::numeric_limits<double>::infinity()
+                                   : (double(b.y) - a.y) / (double(b.x) - a.x);
     }
-    edgeCellItems_.resize(edgeCellStart_.back());
-    edgeCellFill_.assign(edgeCellStart_.begin(), edgeCellStart_.end() - 1);
-    for (int i = 0; i < n; ++i) {
-        const EdgeBox& box = edgeBox_[i];
-        for (int y = box.y0; y <= box.y1; ++y) {
-            for (int x = box.x0; x <= box.x1; ++x) {
-                edgeCellItems_[edgeCellFill_[y * g + x]++] = i;
+
+    Vector2 sweep(0.0f);
+    // Height of edge e where the sweep line stands; a vertical edge is taken at the sweep
+    // point's height, clamped to its extent.
+    auto heightAt = [&](int e) -> double {
+        const Vector2& a = points[edgeLo_[e]];
+        const Vector2& b = points[edgeHi_[e]];
+        if (a.x == b.x) {
+            return std::clamp(double(sweep.y), double(a.y), double(b.y));
+        }
+        if (sweep.x <= a.x) {
+            return a.y;
+        }
+        if (sweep.x >= b.x) {
+            return b.y;
+        }
+        return double(a.y) + (double(sweep.x) - a.x) * edgeSlope_[e];
+    };
+    auto slope = [&](int e) { return edgeSlope_[e]; };
+    auto below = [&](int e, int f) {
+        if (e == f) {
+            return false;
+        }
+        const double he = heightAt(e), hf = heightAt(f);
+        if (he != hf) {
+            return he < hf;
+        }
+        const double se = slope(e), sf = slope(f);  // order just right of the sweep
+        if (se != sf) {
+            return se < sf;
+        }
+        return e < f;
+    };
+    std::set<int, decltype(below)> cut(below);
+    std::vector<std::set<int, decltype(below)>::iterator> where(n, cut.end());
+
+    auto conflict = [&](int i, int j) {
+        const int lo = std::min(i, j), hi = std::max(i, j);
+        const bool adjacent = hi == lo + 1 || (lo == 0 && hi == n - 1);
+        if (adjacent) {
+            // They share a corner; they only meet elsewhere when the outline folds back.
+            const Vector2& shared = hi == lo + 1 ? points[hi] : points[0];
+            const Vector2& p = hi == lo + 1 ? points[lo] : points[n - 1];
+            const Vector2& q = hi == lo + 1 ? points[after(hi)] : points[1];
+            const double dot = (double(p.x) - shared.x) * (double(q.x) - shared.x) +
+                               (double(p.y) - shared.y) * (double(q.y) - shared.y);
+            if (Cross(shared, p, q) == 0 && dot > 0) {
+                lastError_ = Join({"outline folds back on itself at ", PointText(shared)});
+                return true;
             }
+            return false;
         }
-    }
-    for (int cell : edgeCells_) {
-        const int begin = edgeCellStart_[cell], end = edgeCellStart_[cell + 1];
-        if (end - begin < 2) {
-            continue;
+        if (SegmentsTouch(points[i], points[after(i)], points[j], points[after(j)])) {
+            lastError_ = Join({"outline edges ", std::to_string(lo), " and ", std::to_string(hi), " cross"});
+            return true;
         }
-        for (int s = begin; s < end; ++s) {
-            const int i = edgeCellItems_[s];
-            const EdgeBox& bi = edgeBox_[i];
-            const bool iSingle = bi.x0 == bi.x1 && bi.y0 == bi.y1;
-            for (int t = s + 1; t < end; ++t) {
-                const int j = edgeCellItems_[t];
-                const EdgeBox& bj = edgeBox_[j];
-                if (bi.loX > bj.hiX || bj.loX > bi.hiX || bi.loY > bj.hiY || bj.loY > bi.hiY) {
-                    continue;
-                }
-                if (!(iSingle && bj.x0 == bj.x1 && bj.y0 == bj.y1) &&
-                    cellY(std::max(bi.loY, bj.loY)) * g + cellX(std::max(bi.loX, bj.loX)) != cell) {
-                    continue;
-                }
-                const Vector2& a = points[i];
-                const Vector2& b = points[after(i)];
-                const Vector2& c = points[j];
-                const Vector2& d = points[after(j)];
-                const int lo = std::min(i, j), hi = std::max(i, j);
-                const bool adjacent = hi == lo + 1 || (lo == 0 && hi == n - 1);
-                if (adjacent) {
-                    // They share a corner; they only meet elsewhere when the outline folds back.
-                    const Vector2& shared = hi == lo + 1 ? points[hi] : points[0];
-                    const Vector2& p = hi == lo + 1 ? points[lo] : points[n - 1];
-                    const Vector2& q = hi == lo + 1 ? points[after(hi)] : points[1];
-                    const double dot = (double(p.x) - shared.x) * (double(q.x) - shared.x) +
-                                       (double(p.y) - shared.y) * (double(q.y) - shared.y);
-                    if (Cross(shared, p, q) == 0 && dot > 0) {
-                        lastError_ = Join({"outline folds back on itself at ", PointText(shared)});
-                        return false;
-                    }
-                    continue;
-                }
-                if (SegmentsTouch(a, b, c, d)) {
-                    if (a == c || a == d || b == c || b == d) {
-                        lastError_ = Join({"outline repeats point ", PointText(a == c || a == d ? a : b)});
-                    } else {
-                        lastError_ = Join({"outline edges ", std::to_string(i), " and ", std::to_string(j), " cross"});
-                    }
-                    return false;
-                }
+        return false;
+    };
+
+    for (const SweepEvent& event : events_) {
+        sweep = points[event.point];
+        const int e = event.edge;
+        if (event.enters) {
+            auto it = cut.insert(e).first;
+            where[e] = it;
+            if (it != cut.begin() && conflict(*std::prev(it), e)) {
+                return false;
+            }
+            if (std::next(it) != cut.end() && conflict(e, *std::next(it))) {
+                return false;
+            }
+        } else {
+            auto it = where[e];
+            if (it == cut.end()) {
+                continue;
+            }
+            auto next = std::next(it);
+            const bool hasBoth = it != cut.begin() && next != cut.end();
+            const int up = hasBoth ? *next : -1;
+            const int down = hasBoth ? *std::prev(it) : -1;
+            cut.erase(it);
+            where[e] = cut.end();
+            if (hasBoth && conflict(down, up)) {
+                return false;
             }
         }
     }
@@ -160,14 +235,23 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
 
 void Triangulator::BuildBlockerGrid() {
     const int n = static_cast<int>(points_.size());
+    // The grid spans the blockers only: where they crowd one part of the outline (a star's
+    // inner corners round its centre) its cells stay small there.
     int blockers = 0;
     float minX = points_[0].x, maxX = minX, minY = points_[0].y, maxY = minY;
     for (int i = 0; i < n; ++i) {
+        if (!blocker_[i]) {
+            continue;
+        }
+        if (blockers == 0) {
+            minX = maxX = points_[i].x;
+            minY = maxY = points_[i].y;
+        }
         minX = std::min(minX, points_[i].x);
         maxX = std::max(maxX, points_[i].x);
         minY = std::min(minY, points_[i].y);
         maxY = std::max(maxY, points_[i].y);
-        blockers += blocker_[i] ? 1 : 0;
+        ++blockers;
     }
     gridSize_ = std::clamp(static_cast<int>(std::sqrt(blockers * 0.5)), 1, 128);
     minX_ = minX;
@@ -185,8 +269,8 @@ void Triangulator::BuildBlockerGrid() {
     live_.clear();
     for (int i = 0; i < n; ++i) {
         if (blocker_[i]) {
-            const int x = std::clamp(static_cast<int>((points_[i].x - minX_) * invCellW_), 0, gridSize_ - 1);
-            const int y = std::clamp(static_cast<int>((points_[i].y - minY_) * invCellH_), 0, gridSize_ - 1);
+            const int x = GridCell(points_[i].x, minX_, invCellW_, gridSize_);
+            const int y = GridCell(points_[i].y, minY_, invCellH_, gridSize_);
             cellOf_[i] = y * gridSize_ + x;
             ++cellStart_[cellOf_[i] + 1];
             posInLive_[i] = static_cast<int>(live_.size());
@@ -237,10 +321,10 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
         const double e1 = Cross(b, c, q), e2 = Cross(c, a, q), e3 = Cross(a, b, q);
         return strict ? (e1 > 0 && e2 > 0 && e3 > 0) : (e1 >= 0 && e2 >= 0 && e3 >= 0);
     };
-    const int x0 = std::clamp(static_cast<int>((loX - minX_) * invCellW_), 0, gridSize_ - 1);
-    const int x1 = std::clamp(static_cast<int>((hiX - minX_) * invCellW_), 0, gridSize_ - 1);
-    const int y0 = std::clamp(static_cast<int>((loY - minY_) * invCellH_), 0, gridSize_ - 1);
-    const int y1 = std::clamp(static_cast<int>((hiY - minY_) * invCellH_), 0, gridSize_ - 1);
+    const int x0 = GridCell(loX, minX_, invCellW_, gridSize_);
+    const int x1 = GridCell(hiX, minX_, invCellW_, gridSize_);
+    const int y0 = GridCell(loY, minY_, invCellH_, gridSize_);
+    const int y1 = GridCell(hiY, minY_, invCellH_, gridSize_);
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int>(live_.size())) {
         for (int p : live_) {
             if (blocks(p)) {
@@ -249,8 +333,36 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
         }
         return true;
     }
+    // Row by row, only the cells under the triangle itself: a thin ear lying across the grid
+    // (a star's spike) covers few of the cells of its box. Each row's slab is widened a little
+    // so that a corner on the triangle's edge is never missed by rounding.
+    const Vector2* corners[3] = {&a, &b, &c};
+    const float marginY = 0.01f * cellH_, marginX = 0.01f * cellW_;
     for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
+        const float slabLo = y == y0 ? loY : minY_ + static_cast<float>(y) * cellH_ - marginY;
+        const float slabHi = y == y1 ? hiY : minY_ + static_cast<float>(y + 1) * cellH_ + marginY;
+        float rowLo = std::numeric_limits<float>::infinity(), rowHi = -rowLo;
+        for (int k = 0; k < 3; ++k) {
+            const Vector2& p = *corners[k];
+            const Vector2& q = *corners[(k + 1) % 3];
+            if (p.y >= slabLo && p.y <= slabHi) {
+                rowLo = std::min(rowLo, p.x);
+                rowHi = std::max(rowHi, p.x);
+            }
+            for (float edge : {slabLo, slabHi}) {
+                if ((p.y < edge && q.y > edge) || (p.y > edge && q.y < edge)) {
+                    const float x = p.x + (q.x - p.x) * ((edge - p.y) / (q.y - p.y));
+                    rowLo = std::min(rowLo, x);
+                    rowHi = std::max(rowHi, x);
+                }
+            }
+        }
+        if (rowLo > rowHi) {
+            continue;
+        }
+        const int rx0 = std::max(x0, GridCell(rowLo - marginX, minX_, invCellW_, gridSize_));
+        const int rx1 = std::min(x1, GridCell(rowHi + marginX, minX_, invCellW_, gridSize_));
+        for (int x = rx0; x <= rx1; ++x) {
             const int cell = y * gridSize_ + x;
             const int begin = cellStart_[cell], end = begin + cellCount_[cell];
             for (int s = begin; s < end; ++s) {
@@ -263,11 +375,37 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
     return true;
 }
 
-std::vector<int> Triangulator::Triangulate(std::span<const Vector2> points) {
+std::vector<int> Triangulator::Triangulate(std::span<const Vector2> given) {
     lastError_.clear();
     std::vector<int> indices;
+    if (given.size() > maxPoints_) {
+        lastError_ = Join({"outline has ", std::to_string(given.size()), " points, more than the ",
+                           std::to_string(maxPoints_), " allowed"});
+        Warn(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
+        return indices;
+    }
+    // Plan data often repeats a point (the closing corner, or a point entered twice): such a
+    // repeat is no corner. Drop consecutive repeats and a closing repeat; the triangles still
+    // index the given points.
+    kept_.clear();
+    for (int i = 0; i < static_cast<int>(given.size()); ++i) {
+        if (kept_.empty() || !(given[i] == given[kept_.back()])) {
+            kept_.push_back(i);
+        }
+    }
+    while (kept_.size() > 1 && given[kept_.back()] == given[kept_.front()]) {
+        kept_.pop_back();
+    }
+    const bool cleaned = kept_.size() != given.size();
+    if (cleaned) {
+        cleaned_.clear();
+        for (int i : kept_) {
+            cleaned_.push_back(given[i]);
+        }
+    }
+    std::span<const Vector2> points = cleaned ? std::span<const Vector2>(cleaned_) : given;
     if (!CheckSimple(points)) {
-        Platform::Log::Warning(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
+        Warn(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
         return indices;
     }
     const int n = static_cast<int>(points.size());
@@ -278,7 +416,7 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> points) {
     }
     if (area == 0) {
         lastError_ = "outline has no area";
-        Platform::Log::Warning(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
+        Warn(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
         return indices;
     }
     // Ring in counter-clockwise order: as given when the area is positive, else reversed.
@@ -304,7 +442,7 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> points) {
         if (count <= 0) {
             if (strict) {
                 lastError_ = Join({"no ear found with ", std::to_string(nv), " corners left"});
-                Platform::Log::Warning(Join({"[Triangulator.Triangulate] incomplete floor: ", lastError_}));
+                Warn(Join({"[Triangulator.Triangulate] incomplete floor: ", lastError_}));
                 break;
             }
             // Corners touching a candidate ear's edge blocked every ear; try again ignoring them.
@@ -337,5 +475,10 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> points) {
         tip = next_[w];
     }
     std::reverse(indices.begin(), indices.end());
+    if (cleaned) {
+        for (int& index : indices) {
+            index = kept_[index];
+        }
+    }
     return indices;
 }

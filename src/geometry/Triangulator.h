@@ -4,8 +4,11 @@
 // Triangulate returns indices into the given points, three per triangle, each triangle running
 // clockwise in the (x, y) plane of the input, whichever way the outline runs. For an outline in
 // the scene's x-z plane ((x, z) passed as (x, y)) the triangles are front-facing from above.
-// Outlines that are not simple polygons give no triangles and one log line: fewer than three
-// points, a repeated point, edges that cross, touch or fold back, or no area at all.
+// Consecutive repeats of a point (and a last point repeating the first) are dropped first; the
+// triangles index the given points all the same. Outlines that are not simple polygons then
+// give no triangles and one log line: fewer than three points, a point repeated elsewhere,
+// edges that cross, touch or fold back, no area at all, or more points than MaxPoints().
+// The crossing check is a sweep, O(n log n) whatever the shape.
 //
 // Only reflex (and straight) corners can block an ear, so the ear test looks just at those,
 // through a grid over the outline; the working buffers are kept between calls.
@@ -14,14 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "geometry/OutlineSettings.h"
 #include "platform/Math.h"
 
 class Triangulator {
 public:
+    Triangulator();
+    // With its own cap, and without log lines when logging is false (LastError still tells).
+    Triangulator(size_t maxPoints, bool logging);
     std::vector<int> Triangulate(std::span<const Platform::Vector2> points);
 
     // Why the last Triangulate gave no triangles (empty after a success).
     const std::string& LastError() const { return lastError_; }
+
+    // The most points an outline may have; more are refused (the outline-points setting,
+    // OutlineSettings::maxOutlinePoints).
+    size_t MaxPoints() const { return maxPoints_; }
+    void SetMaxPoints(size_t maxPoints) { maxPoints_ = maxPoints; }
 
 private:
     bool CheckSimple(std::span<const Platform::Vector2> points);
@@ -31,6 +43,11 @@ private:
 
     std::vector<Platform::Vector2> points_;  // the points of the current call
     std::string lastError_;
+    size_t maxPoints_;
+    bool logging_ = true;
+    void Warn(const std::string& line) const;
+    std::vector<int> kept_;                   // given index of each point after dropping repeats
+    std::vector<Platform::Vector2> cleaned_;  // the given points without repeats
 
     // Working ring (positions into points_).
     std::vector<int> prev_, next_;
@@ -45,11 +62,14 @@ private:
     std::vector<int> live_, posInLive_;
     void RemoveBlocker(int v);
 
-    // Edge grid of the simplicity check.
-    struct EdgeBox {
-        float loX, hiX, loY, hiY;
-        int x0, x1, y0, y1;  // cells covered
+    // Sweep of the simplicity check.
+    bool SweepEdges(std::span<const Platform::Vector2> points);
+    struct SweepEvent {
+        int point;   // the corner where it happens
+        int edge;
+        int enters;  // 1: the edge starts being cut by the sweep line, 0: it stops
     };
-    std::vector<EdgeBox> edgeBox_;
-    std::vector<int> edgeCellStart_, edgeCellItems_, edgeCellFill_, edgeCells_;
+    std::vector<int> order_, edgeLo_, edgeHi_;
+    std::vector<SweepEvent> events_;
+    std::vector<double> edgeSlope_;
 };

@@ -134,6 +134,33 @@ TEST(MeshHelperSurface, LShapedFloorHasTheOutlineArea) {
     EXPECT_NEAR(FloorArea(*floor), 4 * 2 + 2 * 3, 1e-5);
 }
 
+TEST(MeshHelperSurface, RepeatedPointsStillGiveFloorAndCeiling) {
+    struct Case {
+        const char* what;
+        std::vector<Vector2> outline;
+        size_t triangles;
+        double area;
+    } cases[] = {
+        {"closing point repeated", {{0, 0}, {3, 0}, {3, 2}, {0, 2}, {0, 0}}, 2, 6},
+        {"point repeated mid-outline", {{0, 0}, {0, 2}, {0, 2}, {3, 2}, {3, 0}}, 2, 6},
+        {"l-shape closed", {{0, 0}, {0, 5}, {2, 5}, {2, 2}, {4, 2}, {4, 0}, {0, 0}}, 4, 14},
+    };
+    for (const Case& c : cases) {
+        Platform::ScopedLogCapture log;
+        MeshHelper helper;
+        std::shared_ptr<Mesh> floor = helper.GenerateSurfaceMesh(AtHeight(c.outline, 0), false);
+        std::shared_ptr<Mesh> ceiling = helper.GenerateSurfaceMesh(AtHeight(c.outline, kHeight), true);
+        EXPECT_EQ(floor->GetTriangleCount(), c.triangles) << c.what;
+        EXPECT_EQ(ceiling->GetTriangleCount(), c.triangles) << c.what;
+        EXPECT_NEAR(FloorArea(*floor), c.area, 1e-5) << c.what;
+        for (size_t i = 0; i < floor->GetTriangleCount(); ++i) {
+            EXPECT_GT(FrontNormal(*floor, i).y, 0.99f) << c.what;
+            EXPECT_LT(FrontNormal(*ceiling, i).y, -0.99f) << c.what;
+        }
+        EXPECT_EQ(log.Count("no floor"), 0u) << c.what;
+    }
+}
+
 TEST(MeshHelperSurface, SelfCrossingOutlineGivesAnEmptyFloor) {
     Platform::ScopedLogCapture log;
     MeshHelper helper;
@@ -200,13 +227,44 @@ TEST(MeshHelperThickness, StartCapSpansFromInnerEdgeToOuterCorner) {
     ExpectNear(v[3], Vector3(-t, kHeight, -t));
 }
 
-TEST(MeshHelperThickness, StraightContinuationTakesTheZeroCorner) {
-    // Two walls in the same direction: the lines never meet, the corner falls back to zero.
-    MeshHelper helper;
-    const std::vector<Vector2> withStraight{{0, 0}, {0, 1.5f}, {0, 3}, {4, 3}, {4, 0}};
-    std::vector<WallGeometry> walls = Walls(withStraight);
-    helper.CreateFloorThickPart(walls[1].quad, walls[1]);
-    EXPECT_EQ(walls[1].wallPoint, Vector3(0.0f));
+TEST(MeshHelperThickness, StraightContinuationKeepsTheCornerOnTheOuterEdge) {
+    // An outline point on a straight wall: the walls before and after it go on in the same
+    // direction, their outer edges are one line, and the pieces meet on it (never at the origin).
+    const float t = MeshHelper::wallThickness;
+    struct Case {
+        const char* what;
+        std::vector<Vector2> outline;
+        size_t wall;      // the wall whose start is the straight point
+        Vector3 corner;   // its outer floor corner at the start
+    } cases[] = {
+        {"point on the left wall", {{0, 0}, {0, 1.5f}, {0, 3}, {4, 3}, {4, 0}}, 1, {-t, 0, 1.5f}},
+        {"point on the top wall", {{0, 0}, {0, 3}, {1, 3}, {4, 3}, {4, 0}}, 2, {1, 0, 3 + t}},
+        {"two points on the bottom wall", {{0, 0}, {0, 3}, {4, 3}, {4, 0}, {3, 0}, {1, 0}}, 4, {3, 0, -t}},
+        {"far from the origin", {{10, 10}, {10, 12}, {10, 14}, {14, 14}, {14, 10}}, 1, {10 - t, 0, 12}},
+    };
+    for (const Case& c : cases) {
+        MeshHelper helper;
+        std::vector<WallGeometry> walls = Walls(c.outline);
+        WallGeometry& straight = walls[c.wall];
+        WallGeometry& before = *const_cast<WallGeometry*>(straight.previous);
+        std::shared_ptr<Mesh> floor = helper.CreateFloorThickPart(straight.quad, straight);
+        ExpectNear(straight.wallPoint, c.corner);
+        ExpectNear(floor->GetVertices()[1], c.corner);
+        // The piece of the wall before ends at the same corner.
+        std::shared_ptr<Mesh> previousFloor = helper.CreateFloorThickPart(before.quad, before);
+        ExpectNear(previousFloor->GetVertices()[3], c.corner);
+        // The ceiling piece and the start cap follow at ceiling height.
+        std::shared_ptr<Mesh> ceiling = helper.CreateCeilingThickPart(straight.quad, straight);
+        ExpectNear(ceiling->GetVertices()[1], c.corner + Vector3(0, kHeight, 0));
+        std::shared_ptr<Mesh> previousCeiling = helper.CreateCeilingThickPart(before.quad, before);
+        ExpectNear(previousCeiling->GetVertices()[3], c.corner + Vector3(0, kHeight, 0));
+        std::shared_ptr<Mesh> cap = helper.CreateWallThickPart(straight.quad, straight);
+        ExpectNear(cap->GetVertices()[3], c.corner + Vector3(0, kHeight, 0));
+        if (HasFailure()) {
+            ADD_FAILURE() << c.what;
+            return;
+        }
+    }
 }
 
 struct LineCase {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/json.hpp>
+
+#include "geometry/OutlineSettings.h"
 #include "platform/Log.h"
 
 using Platform::Vector2;
@@ -198,13 +201,184 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadOutline{"empty", {}, "needs at least 3"},
                       BadOutline{"two_points", {{0, 0}, {1, 1}}, "needs at least 3"},
                       BadOutline{"three_collinear", {{0, 0}, {1, 0}, {2, 0}}, "folds back"},
-                      BadOutline{"consecutive_repeat", {{0, 0}, {1, 0}, {1, 0}, {1, 1}}, "repeats point"},
-                      BadOutline{"closing_repeat", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, "repeats point"},
+                      BadOutline{"only_repeats", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, "needs at least 3"},
+                      BadOutline{"repeats_leave_two", {{0, 0}, {0, 0}, {1, 1}, {1, 1}, {0, 0}}, "needs at least 3"},
                       BadOutline{"repeat_elsewhere", {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}}, "repeats point"},
                       BadOutline{"bow_tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, "cross"},
                       BadOutline{"spike", {{0, 0}, {3, 0}, {3, 2}, {3, 4}, {3, 1}, {0, 2}}, "outline"},
                       BadOutline{"touching_edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}, "cross"},
                       BadOutline{"not_finite", {{0, 0}, {NAN, 0}, {1, 1}}, "not a finite number"}),
     [](const auto& info) { return info.param.name; });
+
+// ---- repeated points ----
+
+struct RepeatCase {
+    std::string name;
+    std::vector<Vector2> points;
+    size_t triangles;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class TriangulatorRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(TriangulatorRepeats, AreDroppedAndTheTrianglesIndexTheGivenPoints) {
+    Platform::ScopedLogCapture log;
+    Triangulator triangulator;
+    const std::vector<int> indices = triangulator.Triangulate(GetParam().points);
+    EXPECT_EQ(indices.size(), 3 * GetParam().triangles) << triangulator.LastError();
+    EXPECT_EQ(log.Count("[Triangulator.Triangulate]"), 0u);
+    ExpectExactCover(GetParam().points, indices);
+    // Each corner is used under one index: the first of its run of repeats.
+    const auto& p = GetParam().points;
+    for (int index : indices) {
+        if (index > 0) EXPECT_FALSE(p[index] == p[index - 1]) << "index " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outlines, TriangulatorRepeats,
+    ::testing::Values(RepeatCase{"closing_repeat", {{0, 0}, {3, 0}, {3, 2}, {0, 2}, {0, 0}}, 2},
+                      RepeatCase{"closing_repeat_cw", {{0, 0}, {0, 2}, {3, 2}, {3, 0}, {0, 0}}, 2},
+                      RepeatCase{"repeat_mid_outline", {{0, 0}, {3, 0}, {3, 0}, {3, 2}, {0, 2}}, 2},
+                      RepeatCase{"repeat_three_times", {{0, 0}, {3, 0}, {3, 2}, {3, 2}, {3, 2}, {0, 2}}, 2},
+                      RepeatCase{"first_and_closing", {{0, 0}, {0, 0}, {3, 0}, {3, 2}, {0, 2}, {0, 0}, {0, 0}}, 2},
+                      RepeatCase{"l_shape_closed", {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 5}, {0, 5}, {0, 0}}, 4},
+                      RepeatCase{"triangle_closed", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 1}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- the crossing check against every pair of edges ----
+
+long long Cross64(const Vector2& a, const Vector2& b, const Vector2& c) {
+    return static_cast<long long>(b.x - a.x) * static_cast<long long>(c.y - a.y) -
+           static_cast<long long>(b.y - a.y) * static_cast<long long>(c.x - a.x);
+}
+
+bool Touch64(const Vector2& a, const Vector2& b, const Vector2& c, const Vector2& d) {
+    auto sign = [](long long v) { return (v > 0) - (v < 0); };
+    const int d1 = sign(Cross64(a, b, c)), d2 = sign(Cross64(a, b, d)), d3 = sign(Cross64(c, d, a)),
+              d4 = sign(Cross64(c, d, b));
+    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    auto on = [](const Vector2& p, const Vector2& q, const Vector2& r) {
+        return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+               r.y <= std::max(p.y, q.y);
+    };
+    return (d1 == 0 && on(a, b, c)) || (d2 == 0 && on(a, b, d)) || (d3 == 0 && on(c, d, a)) || (d4 == 0 && on(c, d, b));
+}
+
+// Simple by brute force: no point twice, no two edges meeting but neighbours at their corner,
+// and no neighbours folding back over each other.
+bool SimpleByEveryPair(const std::vector<Vector2>& p) {
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            if (p[i] == p[j]) return false;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+            const Vector2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
+            if (!adjacent) {
+                if (Touch64(a, b, c, d)) return false;
+                continue;
+            }
+            const Vector2& shared = j == i + 1 ? p[j] : p[0];
+            const Vector2& x = j == i + 1 ? p[i] : p[n - 1];
+            const Vector2& y = j == i + 1 ? p[(j + 1) % n] : p[1];
+            const float dot = (x.x - shared.x) * (y.x - shared.x) + (x.y - shared.y) * (y.y - shared.y);
+            if (Cross64(shared, x, y) == 0 && dot > 0) return false;
+        }
+    }
+    return true;
+}
+
+TEST(TriangulatorCrossingCheck, AgreesWithEveryPairOnSmallGridOutlines) {
+    // Corners on a 5 x 5 grid: collinear runs, corners on edges, crossings and folds abound.
+    std::mt19937 rng(20261225);
+    std::uniform_int_distribution<int> coordinate(0, 4);
+    std::uniform_int_distribution<int> size(3, 9);
+    int simple = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<Vector2> p;
+        const int n = size(rng);
+        for (int i = 0; i < n; ++i) {
+            const Vector2 q(static_cast<float>(coordinate(rng)), static_cast<float>(coordinate(rng)));
+            if (p.empty() || !(p.back() == q)) p.push_back(q);
+        }
+        while (p.size() > 1 && p.back() == p.front()) p.pop_back();
+        if (p.size() < 3) continue;
+        Platform::ScopedLogCapture log;
+        Triangulator triangulator;
+        triangulator.Triangulate(p);
+        const std::string& why = triangulator.LastError();
+        const bool refusedAsNotSimple = why.find("cross") != std::string::npos ||
+                                        why.find("folds back") != std::string::npos ||
+                                        why.find("repeats point") != std::string::npos;
+        const bool expectedSimple = SimpleByEveryPair(p);
+        (expectedSimple ? simple : refused) += 1;
+        if (refusedAsNotSimple == expectedSimple) {
+            std::string text;
+            for (const Vector2& q : p) text += "(" + std::to_string(int(q.x)) + "," + std::to_string(int(q.y)) + ")";
+            ADD_FAILURE() << text << ": every pair says " << (expectedSimple ? "simple" : "not simple")
+                          << ", the check says \"" << why << "\"";
+            break;
+        }
+    }
+    EXPECT_GT(simple, 100);
+    EXPECT_GT(refused, 100);
+}
+
+TEST(TriangulatorCrossingCheck, FindsOneCrossingAmongManyEdgesNearTheCentre) {
+    // A star whose inner corners crowd the centre; two neighbouring spikes swapped cross.
+    std::vector<Vector2> star;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float r = i % 2 == 0 ? 5.0f : 0.05f;
+        star.emplace_back(r * std::cos(angle), r * std::sin(angle));
+    }
+    Triangulator triangulator;
+    EXPECT_EQ(triangulator.Triangulate(star).size(), 3u * (n - 2)) << triangulator.LastError();
+    std::swap(star[700], star[702]);
+    Platform::ScopedLogCapture log;
+    EXPECT_TRUE(triangulator.Triangulate(star).empty());
+    EXPECT_TRUE(log.Contains("cross")) << triangulator.LastError();
+}
+
+// ---- the cap on outline points ----
+
+TEST(TriangulatorCap, OutlinesOverTheCapAreRefusedWithALogLine) {
+    Triangulator triangulator;
+    triangulator.SetMaxPoints(50);
+    EXPECT_EQ(triangulator.Triangulate(Star(50, 5)).size(), 3u * 48u);
+    Platform::ScopedLogCapture log;
+    EXPECT_TRUE(triangulator.Triangulate(Star(52, 5)).empty());
+    EXPECT_EQ(log.Count("[Triangulator.Triangulate]"), 1u);
+    EXPECT_TRUE(log.Contains("52 points, more than the 50 allowed")) << triangulator.LastError();
+}
+
+TEST(TriangulatorCap, TheCapIsASetting) {
+    EXPECT_EQ(Triangulator().MaxPoints(), Velto::OutlineSettings::Active().maxOutlinePoints);
+    struct Case {
+        const char* json;
+        bool ok;
+        size_t cap;
+    } cases[] = {{R"({"maxOutlinePoints":2500})", true, 2500},
+                 {R"({})", true, Velto::OutlineSettings::kDefaultMaxOutlinePoints},
+                 {R"({"maxOutlinePoints":2})", false, Velto::OutlineSettings::kDefaultMaxOutlinePoints},
+                 {R"({"maxOutlinePoints":"veel"})", false, Velto::OutlineSettings::kDefaultMaxOutlinePoints},
+                 {R"({"maxOutlinePoints":1.5})", false, Velto::OutlineSettings::kDefaultMaxOutlinePoints},
+                 {R"([])", false, Velto::OutlineSettings::kDefaultMaxOutlinePoints}};
+    for (const Case& c : cases) {
+        Velto::OutlineSettings settings;
+        std::string error;
+        EXPECT_EQ(settings.FromJson(boost::json::parse(c.json), error), c.ok) << c.json;
+        EXPECT_EQ(error.empty(), c.ok) << c.json;
+        EXPECT_EQ(settings.maxOutlinePoints, c.cap) << c.json;
+    }
+    const size_t before = Velto::OutlineSettings::Active().maxOutlinePoints;
+    Velto::OutlineSettings::Active().maxOutlinePoints = 7;
+    EXPECT_EQ(Triangulator().MaxPoints(), 7u);
+    Velto::OutlineSettings::Active().maxOutlinePoints = before;
+}
 
 }  // namespace
