@@ -8,6 +8,7 @@
 
 #include "catalogue/ProductCatalogue.h"
 #include "core/Versioning.h"
+#include "net/NetworkNotices.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
@@ -433,6 +434,7 @@ void CentralManager::PopulateProductCatalogue(std::function<void()> callback) {
         catalogueOwner_ = owner;
     }
     fillState_ = FillState::Running;
+    missingRecords_ = 0;
 
     std::weak_ptr<int> alive = alive_;
     apiManager.GetProductCatalogueIndex(Token(), [this, alive, fill, callback = std::move(callback)](
@@ -454,16 +456,21 @@ void CentralManager::PopulateProductCatalogue(std::function<void()> callback) {
         // stored here rather than by GetProductMetaData, so that answers of a fill that a new
         // login replaced never reach the new user's catalogue.
         auto answered = std::make_shared<size_t>(0);
+        auto missing = std::make_shared<size_t>(0);
         const size_t total = index->size();
         for (const Data::ProductReference& entry : *index) {
             GetProductMetaData(entry.ID, false,
-                               [this, alive, fill, answered, total, callback](std::optional<Data::ProductData> product) {
+                               [this, alive, fill, answered, missing, total, callback](std::optional<Data::ProductData> product) {
                                    if (!alive.lock()) return;
                                    const bool current = fill == fillGeneration_;
                                    if (product && current) ProductCatalogue::Instance().AddProductMetaData(*product);
+                                   if (!product) ++*missing;
                                    if (++*answered != total) return;
                                    if (current) {
+                                       missingRecords_ = *missing;
                                        fillState_ = FillState::Done;
+                                       // Told, not hidden: a catalogue short of products looks complete.
+                                       Net::Notices::CatalogueIncomplete(*missing, total);
                                        ProductCatalogue::Instance().InvokeReady();
                                    }
                                    if (callback) callback();

@@ -152,6 +152,9 @@ public:
     // Every published product's record into the catalogue; the callback runs once all have answered.
     void PopulateProductCatalogue(std::function<void()> callback);
     FillState CatalogueFillState() const { return fillState_; }
+    // Product records the last finished fill asked for and could not get (a failed request or
+    // an unreadable record); the user has been told.
+    size_t MissingCatalogueRecords() const { return missingRecords_; }
 
     // --- Versions ---
     // Whether the app (major, minor, build) is older than the version text. Nothing, with the
@@ -190,6 +193,7 @@ private:
     std::string catalogueOwner_;
     uint64_t fillGeneration_ = 0;
     FillState fillState_ = FillState::Idle;
+    size_t missingRecords_ = 0;
     // Lets backend answers that arrive after the manager is gone find out.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -96,8 +96,13 @@ void HeadlessLoginRun::Update() {
     step_ = Step::Completing;
     const auto products = catalogue.Catalogue();  // a copy: completing does not change the list
     products_ = products.size();
+    missingRecords_ = manager ? manager->MissingCatalogueRecords() : 0;
     if (products.empty()) {
-        Finish(0);
+        // An empty catalogue is a success only when the backend published nothing.
+        if (missingRecords_ > 0)
+            Platform::Log::Error("[HeadlessLoginRun] no product could be loaded: " + std::to_string(missingRecords_) +
+                                 " product records failed");
+        Finish(missingRecords_ > 0 ? 1 : 0);
         return;
     }
     auto alive = std::weak_ptr<Platform::LifeToken>(Token());
@@ -115,12 +120,16 @@ void HeadlessLoginRun::Update() {
 
 std::string HeadlessLoginRun::Summary() const {
     const ProductCatalogue::Stats& s = ProductCatalogue::Instance().GetStats();
-    return "catalogue: " + std::to_string(products_) + " products ready " + Fixed(readySeconds_ - loginSeconds_, 3) +
-           " s after login (login " + Fixed(loginSeconds_, 3) + " s); " + std::to_string(completed_) + " of " +
-           std::to_string(products_) + " complete after " + Fixed(completeSeconds_, 3) + " s; files: " +
-           std::to_string(s.filesRequested - s.filesFromCache) + " from the network (" +
-           std::to_string(s.bytesFromNetwork) + " bytes), " + std::to_string(s.filesFromCache) + " from the cache (" +
-           std::to_string(s.bytesFromCache) + " bytes)";
+    // Products whose record could not be had count as not complete.
+    std::string line = "catalogue: " + std::to_string(products_) + " products ready " +
+                       Fixed(readySeconds_ - loginSeconds_, 3) + " s after login (login " + Fixed(loginSeconds_, 3) +
+                       " s); " + std::to_string(completed_) + " of " + std::to_string(products_ + missingRecords_) +
+                       " complete after " + Fixed(completeSeconds_, 3) + " s; files: " +
+                       std::to_string(s.filesRequested - s.filesFromCache) + " from the network (" +
+                       std::to_string(s.bytesFromNetwork) + " bytes), " + std::to_string(s.filesFromCache) +
+                       " from the cache (" + std::to_string(s.bytesFromCache) + " bytes)";
+    if (missingRecords_ > 0) line += "; " + std::to_string(missingRecords_) + " product records could not be loaded";
+    return line;
 }
 
 void HeadlessLoginRun::Finish(int exitCode) {
@@ -131,7 +140,7 @@ void HeadlessLoginRun::Finish(int exitCode) {
         std::printf("%s\n", Summary().c_str());
         std::fflush(stdout);
     }
-    if (exitCode == 0 && completed_ != products_) exitCode = 1;
+    if (exitCode == 0 && (completed_ != products_ || missingRecords_ > 0)) exitCode = 1;
     Object().GetEngine().RequestQuit(exitCode);
 }
 

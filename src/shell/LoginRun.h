@@ -8,7 +8,8 @@
 // The run logs in through the central manager, waits until the product catalogue is ready,
 // completes every product (model, textures, pictures), prints one summary line with the
 // counts, the times and where the files came from, and quits (exit code 0, or 1 when the
-// login or the catalogue fails). Main thread only.
+// login or the catalogue fails, or any product could not be had: its record or its files).
+// Main thread only.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,7 @@ private:
     size_t products_ = 0;
     size_t answered_ = 0;
     size_t completed_ = 0;
+    size_t missingRecords_ = 0;  // product records the catalogue fill could not get
 };
 
 // Adds the run to the engine's scene (after the start scene is built).

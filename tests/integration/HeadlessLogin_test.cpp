@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "IntegrationSupport.h"
 #include "shell/LoginRun.h"
@@ -138,6 +140,33 @@ TEST_F(HeadlessLoginTest, WrongPinFailsWithoutEchoingIt) {
     EXPECT_NE(r.output.find("login failed"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("9753"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("catalogue:"), std::string::npos);
+}
+
+// A backend that logs the resident in and publishes two products whose records all fail.
+TEST(HeadlessLoginFailureTest, EveryRecordFailingEndsTheRunWithAFailureNotAnEmptySuccess) {
+    httplib::Server backend;
+    backend.Post("/loginResident", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"userId":"u1","id":"tok-1","ttl":"1200","created":"01/02/2026 10:00:00"})",
+                        "application/json");
+    });
+    backend.Get("/publishedProducts", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"result":[{"id":"p1","name":"Bad"},{"id":"p2","name":"Kraan"}]})", "application/json");
+    });
+    backend.Get(R"(/product/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(R"({"error":{"message":"stuk"}})", "application/json");
+    });
+    const int port = backend.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { backend.listen_after_bind(); });
+    const auto dataDir = std::filesystem::temp_directory_path() / ("tralvo-headless-fail-" + std::to_string(::getpid()));
+    RunResult r = RunApp("TRALVO_PIN=2468", "--headless --seconds 60 --endpoint http://127.0.0.1:" + std::to_string(port) +
+                                                " --data-dir " + dataDir.string() + " --login-resident 1011AB 12");
+    backend.stop();
+    serving.join();
+    std::filesystem::remove_all(dataDir);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("no product could be loaded: 2 product records failed"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("catalogue: 0 products ready"), std::string::npos) << "no summary of an empty success";
 }
 
 }  // namespace
