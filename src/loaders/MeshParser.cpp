@@ -1,11 +1,14 @@
 #include "loaders/MeshParser.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
 #include <fast_float/fast_float.h>
+
+#include "geometry/Triangulator.h"
 
 using Platform::Mesh;
 using Platform::Vector2;
@@ -18,6 +21,33 @@ namespace {
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Length of the white space (as a text trim sees it) that starts at p, 0 when none: ASCII
+// space, tab and line-ending characters, and the Unicode spaces in UTF-8 (no-break space,
+// the en/em spaces, line and paragraph separators, the ideographic space).
+inline size_t SpaceAt(const char* p, const char* end) {
+    const auto u = [&](ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    const ptrdiff_t left = end - p;
+    if (left <= 0) return 0;
+    const unsigned char c = u(0);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c == 0xC2 && left >= 2 && (u(1) == 0xA0 || u(1) == 0x85)) return 2;
+    if (c == 0xE1 && left >= 3 && u(1) == 0x9A && u(2) == 0x80) return 3;  // U+1680
+    if (c == 0xE2 && left >= 3) {
+        if (u(1) == 0x80 && ((u(2) >= 0x80 && u(2) <= 0x8A) || u(2) == 0xA8 || u(2) == 0xA9 || u(2) == 0xAF)) return 3;
+        if (u(1) == 0x81 && u(2) == 0x9F) return 3;  // U+205F
+    }
+    if (c == 0xE3 && left >= 3 && u(1) == 0x80 && u(2) == 0x80) return 3;  // U+3000
+    return 0;
+}
+
+// Length of the white space that ends at end, 0 when none.
+inline size_t SpaceBefore(const char* begin, const char* end) {
+    for (size_t n : {size_t(1), size_t(2), size_t(3)}) {
+        if (static_cast<size_t>(end - begin) >= n && SpaceAt(end - n, end) == n) return n;
+    }
+    return 0;
+}
 
 // A whole token as a float, point as decimal separator, sign and exponent allowed.
 inline bool ReadFloat(std::string_view token, float& out) {
@@ -33,7 +63,8 @@ inline bool ReadFloat(std::string_view token, float& out) {
         return false;
     }
     auto result = fast_float::from_chars(first, last, out);
-    return result.ec == std::errc() && result.ptr == last;
+    // "nan", "inf" and numbers beyond the float range are no coordinates.
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(out);
 }
 
 constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -89,6 +120,10 @@ inline void SkipBlanks(const char*& p, const char* end) {
 
 // Working state of one read; kept per thread so that the buffers are reused between models.
 struct Reader {
+    struct Corner {
+        uint32_t position, texture, normal;  // 1-based; 0 = absent
+    };
+
     // Raw attributes as read.
     std::vector<Vector3> positions;
     std::vector<Vector2> uvs;
@@ -118,6 +153,14 @@ struct Reader {
 
     std::vector<uint32_t> localOf;  // combined -> local, per mesh being built
 
+    size_t normalCount = 0;  // "vn" lines read so far (normals count only as indices)
+    // The face being read, and the ear clipper of faces with five or more corners (quiet: a
+    // refused face is fanned instead; no cap on its corners beyond the line's length).
+    std::vector<Corner> faceCorners;
+    std::vector<uint32_t> faceCombined;
+    std::vector<Vector2> facePlane;
+    Triangulator faceClipper{std::numeric_limits<size_t>::max(), false};
+
     std::string error;
 
     void Reset(std::string_view initialName) {
@@ -138,6 +181,7 @@ struct Reader {
         isListed.assign(1, 0);
         sawName = false;
         current = 0;
+        normalCount = 0;
         error.clear();
     }
 
@@ -168,11 +212,13 @@ struct Reader {
     }
 
     // One index field of a face corner: digits, at least one unless empty is allowed (0 = empty).
-    bool ReadIndex(const char*& p, const char* end, bool allowEmpty, uint32_t& out, size_t lineNumber,
-                   std::string_view token) {
-        if (p < end && *p == '-') {
-            return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) +
-                                        "\" uses a negative (relative) index, which is not supported");
+    // A negative index counts back from the last of the `available` items read so far (-1 is
+    // the last) and is given back as the 1-based index it names.
+    bool ReadIndex(const char*& p, const char* end, bool allowEmpty, size_t available, const char* kind,
+                   uint32_t& out, size_t lineNumber, std::string_view token) {
+        const bool relative = p < end && *p == '-';
+        if (relative) {
+            ++p;
         }
         uint64_t value = 0;
         const char* start = p;
@@ -187,7 +233,7 @@ struct Reader {
             return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" has an index too large");
         }
         if (p == start) {
-            if (allowEmpty && (p == end || *p == '/')) {
+            if (allowEmpty && !relative && (p == end || *p == '/')) {
                 out = 0;
                 return true;
             }
@@ -196,20 +242,24 @@ struct Reader {
         if (value == 0) {
             return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" uses index 0");
         }
+        if (relative) {
+            if (value > available) {
+                return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" counts back " +
+                                            std::to_string(value) + " " + kind + " but only " +
+                                            std::to_string(available) + " were read");
+            }
+            value = available + 1 - value;
+        }
         out = static_cast<uint32_t>(value);
         return true;
     }
-
-    struct Corner {
-        uint32_t position, texture, normal;  // 1-based; 0 = absent
-    };
 
     // A corner token v, v/t, v/t/n or v//n; errors name the token.
     bool ParseCorner(std::string_view token, size_t lineNumber, Corner& corner) {
         const char* p = token.data();
         const char* end = p + token.size();
         uint32_t position = 0, texture = 0, normal = 0;
-        if (!ReadIndex(p, end, false, position, lineNumber, token)) {
+        if (!ReadIndex(p, end, false, positions.size(), "positions", position, lineNumber, token)) {
             return false;
         }
         if (p < end) {
@@ -217,7 +267,7 @@ struct Reader {
                 return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" does not read");
             }
             ++p;
-            if (!ReadIndex(p, end, true, texture, lineNumber, token)) {
+            if (!ReadIndex(p, end, true, uvs.size(), "texture coordinates", texture, lineNumber, token)) {
                 return false;
             }
             if (p < end) {
@@ -225,7 +275,7 @@ struct Reader {
                     return Fail(lineNumber, "face corner \"" + std::string(token.substr(0, 40)) + "\" does not read");
                 }
                 ++p;
-                if (!ReadIndex(p, end, false, normal, lineNumber, token)) {
+                if (!ReadIndex(p, end, false, normalCount, "normals", normal, lineNumber, token)) {
                     return false;
                 }
                 if (p != end) {
@@ -282,21 +332,16 @@ struct Reader {
     }
 
     bool ReadFace(const char* p, const char* end, size_t lineNumber) {
-        Corner corners[4];
-        int count = 0;
+        faceCorners.clear();
         for (;;) {
             SkipBlanks(p, end);
             if (p == end) {
                 break;
             }
-            if (count == 4) {
-                return true;  // five or more corners: only triangles and quads are kept
-            }
-            // Common forms read in place; anything unusual is read again by ParseCorner, which
-            // also names what is wrong.
+            // Common forms read in place; anything unusual (relative indices among them) is read
+            // again by ParseCorner, which also names what is wrong.
             const char* start = p;
-            Corner& c = corners[count++];
-            c = Corner{0, 0, 0};
+            Corner c{0, 0, 0};
             bool fast = Digits(p, end, c.position) && c.position != 0;
             if (fast && p < end && *p == '/') {
                 ++p;
@@ -316,23 +361,68 @@ struct Reader {
                     return false;
                 }
             }
+            faceCorners.push_back(c);
         }
+        const size_t count = faceCorners.size();
         if (count < 3) {
             return true;
         }
-        uint32_t combined[4];
-        for (int i = 0; i < count; ++i) {
-            if (!Combine(corners[i], lineNumber, combined[i])) {
+        faceCombined.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (!Combine(faceCorners[i], lineNumber, faceCombined[i])) {
                 return false;
             }
         }
+        const uint32_t* v = faceCombined.data();
         // Winding reversed for the mirrored positions: (a, b, c) -> (b, a, c); a quad is split
         // along its a-c diagonal.
-        AddTriangle(combined[1], combined[0], combined[2]);
-        if (count == 4) {
-            AddTriangle(combined[0], combined[3], combined[2]);
+        if (count <= 4) {
+            AddTriangle(v[1], v[0], v[2]);
+            if (count == 4) {
+                AddTriangle(v[0], v[3], v[2]);
+            }
+            return true;
         }
+        AddPolygon();
         return true;
+    }
+
+    // A face of five or more corners, as exporters write n-gons: ear-clipped in its own plane.
+    // The plane's normal is the face's Newell normal, so that the polygon runs counter-clockwise
+    // in the projection; the clipper's clockwise triangles are then the reversed winding that
+    // the mirrored positions need. A face without area is dropped; one the clipper refuses
+    // (not flat enough, or crossing itself) is fanned from its first corner, so that it shows.
+    void AddPolygon() {
+        const size_t count = faceCombined.size();
+        Vector3 normal(0.0f);
+        for (size_t i = 0; i < count; ++i) {
+            const Vector3& a = combinedPos[faceCombined[i]];
+            const Vector3& b = combinedPos[faceCombined[(i + 1) % count]];
+            normal += Vector3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+        }
+        const float length = glm::length(normal);
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            return;
+        }
+        normal /= length;
+        const Vector3 helper = std::fabs(normal.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+        const Vector3 u = glm::normalize(glm::cross(helper, normal));
+        const Vector3 w = glm::cross(normal, u);  // u x w = normal
+        facePlane.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Vector3& q = combinedPos[faceCombined[i]];
+            facePlane[i] = Vector2(glm::dot(q, u), glm::dot(q, w));
+        }
+        const std::vector<int> indices = faceClipper.Triangulate(facePlane);
+        if (indices.size() == 3 * (count - 2) || (!indices.empty() && faceClipper.LastError().empty())) {
+            for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+                AddTriangle(faceCombined[indices[t]], faceCombined[indices[t + 1]], faceCombined[indices[t + 2]]);
+            }
+            return;
+        }
+        for (size_t i = 1; i + 1 < count; ++i) {
+            AddTriangle(faceCombined[i], faceCombined[0], faceCombined[i + 1]);
+        }
     }
 
     void SetName(std::string_view rest) {
@@ -355,14 +445,12 @@ struct Reader {
     }
 
     bool ReadLine(const char* p, const char* end, size_t lineNumber) {
-        if (end > p && end[-1] == '\r') {
-            --end;
+        // Trimmed of all white space: "\r\r\n" endings and trailing no-break spaces included.
+        for (size_t n; (n = SpaceAt(p, end)) != 0;) {
+            p += n;
         }
-        while (p < end && IsBlank(*p)) {
-            ++p;
-        }
-        while (end > p && IsBlank(end[-1])) {
-            --end;
+        for (size_t n; (n = SpaceBefore(p, end)) != 0;) {
+            end -= n;
         }
         if (p == end || *p == '#') {
             return true;
@@ -386,6 +474,7 @@ struct Reader {
                 if (!ReadVectorLine(p + 2, end, lineNumber, "vn", n)) {
                     return false;
                 }
+                ++normalCount;
                 return true;  // read to check it; normals are recomputed from the triangles
             }
             if (c1 == 't' && (IsBlank(c2) || end - p == 2)) {
