@@ -27,6 +27,10 @@ inline Color32 Blend(Color32 a, Color32 b, Color32 c, Color32 d, float fx, float
 
 void Resample(Texture& texture, int width, int height, Platform::WorkerPool& pool, Filter filter) {
     const int srcW = texture.GetWidth(), srcH = texture.GetHeight();
+    // A side that shrinks to nothing (a 300:1 picture fitted into 256 pixels by whole-number
+    // division) keeps one pixel, so that the picture is still shrunk.
+    if (width == 0 && height > 0) width = 1;
+    if (height == 0 && width > 0) height = 1;
     if (width <= 0 || height <= 0 || srcW <= 0 || srcH <= 0) {
         Platform::Log::Warning("[TextureUtils] cannot resample " + texture.GetName() + " from " + std::to_string(srcW) +
                                " x " + std::to_string(srcH) + " to " + std::to_string(width) + " x " +

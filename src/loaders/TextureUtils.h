@@ -4,7 +4,8 @@
 //
 // Ratios: Point uses source size / target size; Bilinear uses (source size - 1) / target size,
 // so its samples never reach the source's last row and column from the left or bottom.
-// Channels are blended as floats and rounded to the nearest byte.
+// Channels are blended as floats and rounded to the nearest byte. A target side of 0 (the other
+// one positive) becomes 1: a picture of extreme aspect still shrinks, to one pixel across.
 // Main thread (the pool serves one resampling at a time).
 #include <vector>
 

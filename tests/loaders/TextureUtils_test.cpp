@@ -111,13 +111,36 @@ TEST(TextureUtils, InvalidSizesLeaveTheTextureAndLog) {
     Platform::ScopedLogCapture log;
     Texture texture = Ramp(4, 4);
     const Platform::PixelBuffer before = texture.GetPixels();
-    TextureUtils::Bilinear(texture, 0, 4);
+    TextureUtils::Bilinear(texture, -2, 4);
     TextureUtils::Point(texture, 4, -1);
+    TextureUtils::Point(texture, 0, 0);
     Texture empty;
     TextureUtils::Point(empty, 4, 4);
     EXPECT_EQ(texture.GetPixels(), before);
     EXPECT_EQ(texture.GetWidth(), 4);
-    EXPECT_EQ(log.Count("[TextureUtils] cannot resample"), 3u);
+    EXPECT_EQ(log.Count("[TextureUtils] cannot resample"), 4u);
+}
+
+TEST(TextureUtils, ASideShrunkToNothingKeepsOnePixel) {
+    // Pictures beyond 256:1 fitted into 256 pixels by whole-number division ask for 0 rows or
+    // columns: they still shrink, to one pixel across.
+    struct Case {
+        int srcW, srcH, width, height, outW, outH;
+    } cases[] = {{600, 2, 256, 0, 256, 1}, {2, 600, 0, 256, 1, 256}, {1000, 1, 256, 0, 256, 1}};
+    for (const Case& c : cases) {
+        for (bool bilinear : {false, true}) {
+            Platform::ScopedLogCapture log;
+            WorkerPool pool(2);
+            Texture texture = Ramp(c.srcW, c.srcH);
+            if (bilinear) TextureUtils::Bilinear(texture, c.width, c.height, pool);
+            else TextureUtils::Point(texture, c.width, c.height, pool);
+            EXPECT_EQ(texture.GetWidth(), c.outW) << c.srcW << "x" << c.srcH;
+            EXPECT_EQ(texture.GetHeight(), c.outH) << c.srcW << "x" << c.srcH;
+            EXPECT_EQ(texture.GetPixels().size(), static_cast<size_t>(c.outW * c.outH));
+            EXPECT_EQ(texture.GetPixel(0, 0), (Color32{0, 0, 7, 255}));  // the first source pixel
+            EXPECT_EQ(log.Count("cannot resample"), 0u);
+        }
+    }
 }
 
 struct SliceCase {
