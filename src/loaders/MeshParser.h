@@ -5,13 +5,16 @@
 // keep facing outwards in the left-handed scene; the file's normals only decide which corners
 // are shared, since each mesh's normals, bounds and tangents are recomputed. Each distinct
 // (position, normal, texture) index triple is one combined vertex, numbered in order of first use
-// across the file; every mesh numbers its own vertices in order of first use. Faces with three
-// or four corners are kept, others dropped.
+// across the file; every mesh numbers its own vertices in order of first use. A quad is split
+// along its first-third diagonal; a face of five or more corners is ear-clipped in its own plane
+// (fanned when it crosses itself, dropped when it has no area). A negative index counts back
+// from the last position, texture coordinate or normal read so far (-1 is the last).
 //
-// Bad text (a face corner naming a position not read yet, a zero or negative index, a number that
-// does not read, a "v"/"vn"/"vt" line with fewer than two numbers) makes the whole model
-// unreadable: no meshes and an error naming the line. Tokens are separated by runs of spaces or
-// tabs; lines end at "\n" or "\r\n". The parser does not log; the caller decides.
+// Bad text (a face corner naming a position not read yet, index 0, a relative index reaching
+// before the first item, a number that does not read or is not finite, a "v"/"vn"/"vt" line with
+// fewer than two numbers) makes the whole model unreadable: no meshes and an error naming the
+// line. Lines end at "\n" and are trimmed of all white space ("\r", no-break spaces included);
+// tokens are separated by runs of spaces or tabs. The parser does not log; the caller decides.
 //
 // Any thread; each thread keeps its own reusable working buffers.
 #include <memory>
