@@ -97,7 +97,8 @@ struct DevServerOptions {
     int maxConnectionsPerAddress = 64;
     int64_t requestDeadlineMs = 10000;  // headers and body of one request
     int64_t keepAliveIdleMs = 5000;
-    // PIN and password checks running at once (0: one per processor); the others wait their turn.
+    // PIN and password checks running at once (0: one per processor, at most 4); the others wait
+    // their turn.
     // Each takes pwhashMemLimit of memory and a processor for its duration.
     int maxConcurrentLogins = 0;
     // Called inside a verification slot just before a secret is checked (tests watch the slots).

@@ -51,7 +51,7 @@ public:
     explicit LoginSlot(ServerState& state) : state_(state) {
         std::unique_lock<std::mutex> lock(state_.loginMutex);
         int limit = state_.options.maxConcurrentLogins;
-        if (limit <= 0) limit = static_cast<int>(std::thread::hardware_concurrency());
+        if (limit <= 0) limit = std::min(4, static_cast<int>(std::thread::hardware_concurrency()));
         limit = std::max(1, limit);
         state_.loginFree.wait(lock, [&] { return state_.loginsRunning < limit; });
         ++state_.loginsRunning;
