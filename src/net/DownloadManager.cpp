@@ -360,6 +360,8 @@ void DownloadManager::ProcessResults() {
     if (!indexChanges_.empty()) UpdateDictionary();
     Dispatch();
     FinishIfIdle();
+    // Results still to come: the frame loop must not rest.
+    if (isDownloading && hookedEngine_) hookedEngine_->KeepAwake();
     processing_ = false;
 }
 

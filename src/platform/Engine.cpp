@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <cassert>
 #include <cstdlib>
 #include <exception>
@@ -103,6 +105,7 @@ Engine::~Engine() {
 Engine* Engine::Current() { return g_current; }
 
 SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
+    busy_ = true;
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();
     roots_.push_back(&o.GetTransform());
@@ -112,6 +115,7 @@ SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
 
 void Engine::Destroy(SceneObject& object) {
     if (object.destroyed_) return;
+    busy_ = true;
     std::vector<SceneObject*> subtree;
     CollectPostOrder(object, subtree);
     for (SceneObject* o : subtree) {
@@ -127,6 +131,7 @@ void Engine::Destroy(SceneObject& object) {
 
 void Engine::Destroy(Component& component) {
     if (component.destroyed_) return;
+    busy_ = true;
     component.destroyed_ = true;
     component.token_->retired = true;
     pendingComponentDestroy_.push_back(&component);
@@ -155,6 +160,7 @@ bool Engine::LoadScene(int buildIndex) {
         return false;
     }
     pendingScene_ = buildIndex;
+    busy_ = true;
     return true;
 }
 
@@ -254,6 +260,7 @@ void Engine::RunWaits(bool endOfFrame) {
         std::function<void()> fn = std::move(w.fn);
         Cancel(d.handle);
         if (!owner || !owner->alive || owner->retired) continue;
+        busy_ = true;
         try {
             fn();
         } catch (...) {
@@ -305,7 +312,10 @@ Component* Engine::ComponentOwning(const LifeToken* token) const {
 
 void Engine::RunFrame() {
     double now = clock_.Now();
-    double dt = std::clamp(now - lastClock_, 0.0, kMaximumDeltaTime);
+    // A stall counts for at most kMaximumDeltaTime; time spent resting counts in full.
+    const double rested = std::min(rested_, std::max(0.0, now - lastClock_));
+    rested_ = 0;
+    double dt = std::clamp(now - lastClock_ - rested, 0.0, kMaximumDeltaTime) + rested;
     lastClock_ = now;
     if (started_) {
         deltaTime_ = dt;
@@ -331,9 +341,10 @@ void Engine::RunFrame() {
     RunWaits(false);
 
     auto startPending = [this] {
-        ForEachLiveComponent(objects_, "Start", [](Component& c) {
+        ForEachLiveComponent(objects_, "Start", [this](Component& c) {
             if (!c.started_) {
                 c.started_ = true;
+                busy_ = true;
                 c.Start();
             }
         });
@@ -360,7 +371,48 @@ void Engine::RunFrame() {
         pendingScene_ = -1;
         BuildScene(index);
     }
+
+    bool endOfFrameWaiting = false;
+    for (const Wait& w : waits_)
+        if (w.active && w.endOfFrame) endOfFrameWaiting = true;
+    const bool busy = busy_ || keepAwake_ || endOfFrameWaiting || pendingScene_ >= 0;
+    idle_ = !busy && !lastBusy_;
+    lastBusy_ = busy;
+    busy_ = false;
+    keepAwake_ = false;
 }
+
+double Engine::SecondsUntilNextWait() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const Wait& w : waits_)
+        if (w.active && !w.endOfFrame && !w.owner.expired()) next = std::min(next, std::max(0.0, w.due - time_));
+    return next;
+}
+
+void Engine::Wake() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        woken_ = true;
+    }
+    wakeSignal_.notify_all();
+}
+
+bool Engine::Rest(double maxSeconds) {
+    if (!idle_) return false;
+    const double limit = std::min(maxSeconds, SecondsUntilNextWait());
+    const double before = clock_.Now();
+    if (limit > 0) {
+        std::unique_lock lock(wakeMutex_);
+        wakeSignal_.wait_for(lock, std::chrono::duration<double>(limit), [&] { return woken_; });
+    }
+    {
+        std::lock_guard lock(wakeMutex_);
+        woken_ = false;
+    }
+    rested_ += std::max(0.0, clock_.Now() - before);
+    return true;
+}
+
 
 void Engine::SetApplicationPaused(bool paused) {
     if (paused_ == paused) return;

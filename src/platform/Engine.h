@@ -15,10 +15,12 @@
 // What escapes a component's hook (or one of its waits) is logged in one line naming the
 // object, the component and the phase, and that component is disabled; a failing phase hook
 // is logged and removed. Either way the frame goes on.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,24 @@ public:
     bool QuitRequested() const { return quitRequested_; }
     int ExitCode() const { return exitCode_; }
 
+    // --- Resting: an app with nothing to do draws nothing and sleeps until something happens ---
+    // Asks for the next frame without rest: something changes without outside input (an
+    // animation, a tween, a load in progress). Main thread, during a frame.
+    void KeepAwake() { keepAwake_ = true; }
+    // Ends a Rest() at once, or makes the next one return at once. Any thread (input arriving).
+    void Wake();
+    // The last two frames did nothing that could change the next one: no wait ran, none is
+    // due at the end of the frame, no object was created, started or destroyed, no scene was
+    // loaded and nobody called KeepAwake. (The frame after a busy one always runs, so a
+    // component's Update sees every change in a frame of its own.)
+    bool IsIdle() const { return idle_; }
+    // Engine seconds until the next timed wait is due; infinity when none is waiting.
+    double SecondsUntilNextWait() const;
+    // When idle: sleeps until Wake(), the next timed wait or maxSeconds (wall clock), whichever
+    // comes first, and returns true. The time rested counts in full for the next frame, so
+    // engine time keeps pace with the clock across rests. Returns false at once when not idle.
+    bool Rest(double maxSeconds);
+
 private:
     friend class SceneObject;
     struct Wait {
@@ -162,6 +182,16 @@ private:
     bool quitRequested_ = false;
     int exitCode_ = 0;
     bool started_ = false;
+
+    // Resting (see Rest()).
+    bool keepAwake_ = false;
+    bool busy_ = false;      // something happened in the current frame
+    bool lastBusy_ = true;   // ... in the frame before
+    bool idle_ = false;
+    double rested_ = 0;      // wall seconds rested since the last frame
+    std::mutex wakeMutex_;
+    std::condition_variable wakeSignal_;
+    bool woken_ = false;
 };
 
 }  // namespace Platform
