@@ -225,6 +225,7 @@ struct Connection {
     std::string in;             // received and not yet answered
     int64_t requestStartMs = 0; // first byte of the pending request; 0 while idle
     int64_t idleSinceMs = 0;
+    uint64_t idleOrder = 0;     // when it last became idle, as a sequence (ties of the clock broken)
     bool busy = false;          // a worker owns it
     bool draining = false;      // refused: input is read and dropped until the peer closes
     int64_t drainUntilMs = 0;
@@ -355,6 +356,7 @@ struct ConnectionHub::Impl {
     std::map<std::string, int, std::less<>> perAddress;
     std::deque<Connection*> general, slowQueue;
     int slowBusy = 0;
+    uint64_t idleSequence = 0;
     Counters counters;
 
     // --- everything below runs with `mutex` held ---
@@ -394,7 +396,7 @@ struct ConnectionHub::Impl {
         for (auto& [fd, c] : connections) {
             if (c->busy || c->draining || c->requestStartMs != 0 || !c->in.empty()) continue;
             if (ip && c->ip != *ip) continue;
-            if (!oldest || c->idleSinceMs < oldest->idleSinceMs) oldest = c.get();
+            if (!oldest || c->idleOrder < oldest->idleOrder) oldest = c.get();
         }
         return oldest;
     }
@@ -539,6 +541,7 @@ struct ConnectionHub::Impl {
             } else {
                 const int64_t now = NowMs();
                 c->idleSinceMs = now;
+                c->idleOrder = ++idleSequence;
                 c->requestStartMs = c->in.empty() ? 0 : now;
                 Watch(c);
                 Examine(c);  // bytes of a next request may have come with this one
@@ -640,6 +643,7 @@ void ConnectionHub::Adopt(int fd) {
         impl.Close(idle);
     }
     Connection* raw = c.get();
+    raw->idleOrder = ++impl.idleSequence;
     ++impl.perAddress[raw->ip];
     impl.connections.emplace(fd, std::move(c));
     impl.Watch(raw);
