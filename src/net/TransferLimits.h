@@ -3,7 +3,7 @@
 // fetches. A product record is a few kilobytes, a model or a texture at most some megabytes:
 // each kind gets its own ceiling, so a slow or endless answer fails alone, soon, and without
 // taking the process's memory. Read from "transfers" in WebRequesterSettings.json:
-//   "transfers": { "records":  { "deadlineSeconds": 30,  "maxBytes": 4194304 },
+//   "transfers": { "records":  { "deadlineSeconds": 30,  "maxBytes": 1048576 },
 //                  "models":   { "deadlineSeconds": 120, "maxBytes": 67108864 },
 //                  "textures": { "deadlineSeconds": 120, "maxBytes": 33554432 },
 //                  "pictures": { "deadlineSeconds": 60,  "maxBytes": 8388608 } }
@@ -21,13 +21,13 @@ enum class TransferKind { Record, Model, Texture, Picture };
 
 struct TransferLimit {
     long deadlineSeconds = 30;
-    size_t maxBytes = size_t{4} * 1024 * 1024;
+    size_t maxBytes = size_t{1} * 1024 * 1024;
 
     std::chrono::milliseconds Deadline() const { return std::chrono::seconds(deadlineSeconds); }
 };
 
 struct TransferLimits {
-    TransferLimit records{30, size_t{4} * 1024 * 1024};
+    TransferLimit records{30, size_t{1} * 1024 * 1024};
     TransferLimit models{120, size_t{64} * 1024 * 1024};
     TransferLimit textures{120, size_t{32} * 1024 * 1024};
     TransferLimit pictures{60, size_t{8} * 1024 * 1024};

@@ -470,7 +470,7 @@ TEST(WebRequesterSettingsTest, ShippedAssetHasTheLocalEnvironmentAsDefault) {
     EXPECT_EQ(settings.http.totalTimeoutSeconds, 120);
     EXPECT_EQ(settings.http.maxBodyBytes, size_t{64} * 1024 * 1024);
     // Every kind has its own ceiling, far below the client's.
-    EXPECT_EQ(settings.transfers.records.maxBytes, size_t{4} * 1024 * 1024);
+    EXPECT_EQ(settings.transfers.records.maxBytes, size_t{1} * 1024 * 1024);
     EXPECT_EQ(settings.transfers.models.deadlineSeconds, 120);
     EXPECT_EQ(settings.transfers.pictures.maxBytes, size_t{8} * 1024 * 1024);
     ArvoTools::Util::SettingsFile<WebRequesterSettings>::Unload();
