@@ -54,9 +54,10 @@ struct Account {
 //   - one client address: 5 failures in 15 minutes, whichever accounts they tried, lock that
 //     address for 15 minutes (a scan of many dwellings from one place);
 //   - one account from one address: the same, for that pair only;
-//   - one account from all addresses together (address rotation): after 5 failures in 24 hours
-//     every next attempt waits 2 s after the last failure, doubling with each further failure up
-//     to 15 minutes. At the cap that is at most 96 guesses a day, and refused attempts do not
+//   - one account from all addresses together (address rotation): after 10 failures in 24 hours
+//     (more than one address can make before it is locked, so one address alone never slows the
+//     account) every next attempt waits 2 s after the last failure, doubling with each further
+//     failure up to 15 minutes. At the cap that is at most 96 guesses a day, and refused attempts do not
 //     count, so a sustained attack needs weeks to cover the PIN space.
 // Nobody can shut an account: failures from an attacker's addresses lock only those addresses
 // and pairs, never the rightful user's own address. What remains is the account-wide wait: while

@@ -67,7 +67,7 @@ struct DevServerOptions {
     int maxFailedLogins = 5;
     int64_t failureWindowSeconds = 15 * 60;
     int64_t lockSeconds = 15 * 60;
-    int freeAccountFailures = 5;
+    int freeAccountFailures = 10;  // more than one address may fail before it is locked
     int64_t accountFailureWindowSeconds = 24 * 3600;
     int64_t accountDelaySeconds = 2;
     int64_t maxAccountDelaySeconds = 15 * 60;

@@ -29,7 +29,7 @@ struct LoginPolicy {
     int maxFailures = 5;             // per address and per account-and-address pair, in the window
     int64_t windowSeconds = 15 * 60;
     int64_t lockSeconds = 15 * 60;
-    int freeAccountFailures = 5;     // per account from all addresses, in the account window
+    int freeAccountFailures = 10;    // per account from all addresses, in the account window
     int64_t accountWindowSeconds = 24 * 3600;
     int64_t accountDelaySeconds = 2; // doubling with each failure past the free ones
     int64_t maxAccountDelaySeconds = 15 * 60;

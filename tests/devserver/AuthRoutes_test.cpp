@@ -112,7 +112,7 @@ TEST_F(AuthRoutes, ParallelWrongPinsAtOneDwellingCannotPassTheLimit) {
         throttled += status == 429;
     }
     EXPECT_EQ(refused + throttled, 20);
-    EXPECT_LE(refused, 5);
+    EXPECT_EQ(refused, options_.freeAccountFailures);
     EXPECT_EQ(LoginResident("1011AB", "12", "", "2468", "127.0.0.99").status, 429);
 }
 
@@ -180,7 +180,9 @@ TEST_F(AuthRoutes, RotatingAddressesSlowTheAccountDownWithGrowingWaits) {
     EXPECT_EQ(LoginResident("1011AB", "12", "", "2468", "127.0.0.50").status, 200);
     int address = 1;
     auto fresh = [&address] { return "127.0.4." + std::to_string(address++); };
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(LoginResident("1011AB", "12", "", "0000", fresh()).status, 401);
+    for (int i = 0; i < options_.freeAccountFailures; ++i) {
+        EXPECT_EQ(LoginResident("1011AB", "12", "", "0000", fresh()).status, 401);
+    }
     // Past the free failures every attempt waits for the one before: 2 s, then 4 s, then 8 s.
     auto retryAfter = [this](const std::string& from, const std::string& pin) {
         auto c = Client(from);
@@ -218,11 +220,11 @@ TEST_F(AuthRoutes, RotatingAddressesSlowTheAccountDownWithGrowingWaits) {
 TEST_F(AuthRoutes, LockedAndUnknownAccountsAreAnsweredAlike) {
     auto run = [this](const std::function<httplib::Result(httplib::Client&)>& attempt, int firstAddress) {
         std::vector<std::tuple<int, std::string, std::string>> answers;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 16; ++i) {
             auto c = Client("127.0.5." + std::to_string(firstAddress + i % 3));  // three addresses, in turn
             auto r = attempt(c);
             answers.emplace_back(r ? r->status : 0, r ? r->body : std::string(), r ? r->get_header_value("Retry-After") : "");
-            if (i == 6) Advance(1);
+            if (i == 12) Advance(2);
         }
         return answers;
     };
