@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "catalogue/ProductCatalogue.h"
+#include "shell/OpenRoomRun.h"
 #include "session/CentralManager.h"
 #include "platform/Log.h"
 
@@ -24,6 +25,16 @@ std::string Fixed(double value, int decimals) {
 }  // namespace
 
 bool TakeLoginFlags(std::vector<std::string>& args, LoginFlags& flags, std::string& error, const char* envPin) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--open-room") continue;
+        if (i + 1 >= args.size() || args[i + 1].starts_with("--") || args[i + 1].empty()) {
+            error = "tralvo: --open-room takes a room: badkamer, keuken, toilet or a sub-area id";
+            return false;
+        }
+        flags.openRoom = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        break;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != kFlag) continue;
         size_t end = i + 1;
@@ -47,13 +58,20 @@ bool TakeLoginFlags(std::vector<std::string>& args, LoginFlags& flags, std::stri
         args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(end));
         return true;
     }
+    if (!flags.openRoom.empty()) {
+        error = std::string("tralvo: --open-room needs ") + kFlag + " ZIP NUMBER [ADDITION] [PIN]";
+        return false;
+    }
     return true;
 }
 
 std::string LoginFlagsUsage() {
     return "  --login-resident ZIP NUMBER [ADDITION] [PIN]\n"
            "                        log a resident in, fill the catalogue, print its figures and quit;\n"
-           "                        the PIN is read from TRALVO_PIN when set\n";
+           "                        the PIN is read from TRALVO_PIN when set\n"
+           "  --open-room TYPE      with --login-resident: build the dwelling's first room of that type\n"
+           "                        (badkamer, keuken, toilet, or a sub-area id), wait until it stands,\n"
+           "                        picture it from inside (with --screenshot FILE) and quit\n";
 }
 
 void HeadlessLoginRun::Start() {
@@ -145,6 +163,15 @@ void HeadlessLoginRun::Finish(int exitCode) {
 }
 
 void StartHeadlessLogin(Platform::Engine& engine, const LoginFlags& flags) {
+    if (!flags.openRoom.empty()) {
+        auto& open = engine.CreateObject("OpenRoomRun").AddComponent<OpenRoomRun>();
+        open.zipCode = flags.zipCode;
+        open.houseNumber = flags.houseNumber;
+        open.houseNumberAddition = flags.houseNumberAddition;
+        open.pin = flags.pin;
+        open.room = flags.openRoom;
+        return;
+    }
     auto& run = engine.CreateObject("HeadlessLoginRun").AddComponent<HeadlessLoginRun>();
     run.flags = flags;
 }

@@ -26,6 +26,9 @@ struct LoginFlags {
     std::string houseNumber;
     std::string houseNumberAddition;
     std::string pin;
+    // --open-room TYPE: build that room and picture it instead of completing the catalogue
+    // (shell/OpenRoomRun.h).
+    std::string openRoom;
 };
 
 // Removes the flag and its values from args. envPin is TRALVO_PIN's value (null when unset).
@@ -60,7 +63,8 @@ private:
     size_t missingRecords_ = 0;  // product records the catalogue fill could not get
 };
 
-// Adds the run to the engine's scene (after the start scene is built).
+// Adds the run to the engine's scene (after the start scene is built): the open-room run when
+// flags.openRoom is set, else the catalogue run.
 void StartHeadlessLogin(Platform::Engine& engine, const LoginFlags& flags);
 
 }  // namespace Velto

@@ -1,19 +1,34 @@
 #include "shell/ShellTemplates.h"
 
 #include "core/Flow.h"
+#include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 #include "shell/Backdrop.h"
+#include "shell/DeepLinkManager.h"
+#include "shell/EnvironmentSelector.h"
+#include "shell/LoginHouseIconScreen.h"
+#include "shell/LoginScreen.h"
+#include "shell/PrivacyStatementScreen.h"
 #include "shell/StartScreen.h"
 
 namespace Velto {
 
 void RegisterShellTemplates() {
-    Platform::Templates::Instance().Register("StartScreen", [](Platform::SceneObject& o) {
+    Platform::Templates& t = Platform::Templates::Instance();
+    t.Register("StartScreen", [](Platform::SceneObject& o) {
         o.AddComponent<ArvoTools::Flow::FlowStateComponent>();
         o.AddComponent<StartScreen>();
     });
     RegisterBackdropTemplate();
+    t.Register("LoginScreen", [](Platform::SceneObject& o) { UI::BuildLoginScreen(o); });
+    t.Register("LoginHouseIcon", [](Platform::SceneObject& o) { UI::BuildLoginHouseIconScreen(o); });
+    t.Register("EnvironmentSelector", [](Platform::SceneObject& o) { UI::BuildEnvironmentSelector(o); });
+    t.Register("PrivacyStatementScreen", [](Platform::SceneObject& o) { UI::BuildPrivacyStatementScreen(o); });
+}
+
+void BuildShellServices(Platform::Engine& engine) {
+    engine.CreateObject("DeepLinkManager").AddComponent<DeepLinkManager>();
 }
 
 }  // namespace Velto

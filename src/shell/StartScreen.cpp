@@ -7,7 +7,7 @@ namespace Velto {
 
 void StartScreen::Start() {
     if (auto* fsc = Object().GetComponent<ArvoTools::Flow::FlowStateComponent>()) {
-        fsc->OnActivation.Add([this](const std::string&) {
+        activated_ = fsc->OnActivation.Add([this](const std::string&) {
             try {
                 ArvoTools::GlobalEvents::GlobalEventsManager::Raise(nextEvent.FullName());
             } catch (const std::exception& e) {

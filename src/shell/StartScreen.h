@@ -12,6 +12,9 @@ public:
     ArvoTools::SerializedType nextEvent{"Velto.LogOutEvent"};
 
     void Start() override;
+
+private:
+    Platform::Connection activated_;
 };
 
 }  // namespace Velto
