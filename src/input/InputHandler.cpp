@@ -141,7 +141,7 @@ void InputHandler::Subscribe(TransformGesture* g, Kind kind) {
         Platform::Signal<>& s = phase == 0 ? g->TransformStarted : phase == 1 ? g->Transformed : g->TransformCompleted;
         add(s, [this, g, p] { HandleInputEvent(*p, *g); });
     }
-    add(g->Cancelled, [this, kind] {
+    add(g->Cancelled, [this, g, kind] {
         // The candidate goes too: held on, it would take the next gesture wherever that starts.
         candidate_.Reset();
         switch (kind) {
@@ -155,6 +155,23 @@ void InputHandler::Subscribe(TransformGesture* g, Kind kind) {
             case Kind::Rotate:
                 rotateTarget_.Reset();
                 break;
+        }
+        // The global listeners of a running gesture hear its end as a completion: without it
+        // the camera would go on dragging into the next gesture.
+        if (GlobalGesture(kind)) {
+            GlobalGesture(kind) = false;
+            HitInfo none;
+            switch (kind) {
+                case Kind::Drag:
+                    SendGlobalInputEvent<DragCompletedEventArgs>(*g, none, false, true);
+                    break;
+                case Kind::Zoom:
+                    SendGlobalInputEvent<ZoomCompletedEventArgs>(*g, none, false, true);
+                    break;
+                case Kind::Rotate:
+                    SendGlobalInputEvent<RotateCompletedEventArgs>(*g, none, false, true);
+                    break;
+            }
         }
     });
     subs_.push_back({nullptr, &g->PointersPressed,
@@ -279,6 +296,7 @@ void InputHandler::DeliverLongPress(const Gesture& g) {
 }
 
 void InputHandler::DeliverStart(Kind kind, const TransformGesture& g) {
+    GlobalGesture(kind) = false;
     if (IsOverUI(g.ScreenPosition())) return;
     HitInfo hit;  // stays empty unless the ray is cast here
     if (!candidate_) {
@@ -296,7 +314,7 @@ void InputHandler::DeliverStart(Kind kind, const TransformGesture& g) {
                 d->DragStarted(args);
                 return;
             }
-            SendGlobalInputEvent<DragStartedEventArgs>(g, hit, false);
+            GlobalGesture(Kind::Drag) = SendGlobalInputEvent<DragStartedEventArgs>(g, hit, false);
             return;
         case Kind::Zoom:
             if (auto* z = dynamic_cast<IZoomable*>(c); able && z && z->IsZoomable()) {
@@ -306,7 +324,7 @@ void InputHandler::DeliverStart(Kind kind, const TransformGesture& g) {
                 z->ZoomStarted(args);
                 return;
             }
-            SendGlobalInputEvent<ZoomStartedEventArgs>(g, hit, false);
+            GlobalGesture(Kind::Zoom) = SendGlobalInputEvent<ZoomStartedEventArgs>(g, hit, false);
             return;
         case Kind::Rotate:
             if (auto* r = dynamic_cast<IRotatable*>(c); able && r && r->IsRotatable()) {
@@ -316,7 +334,7 @@ void InputHandler::DeliverStart(Kind kind, const TransformGesture& g) {
                 r->RotateStarted(args);
                 return;
             }
-            SendGlobalInputEvent<RotateStartedEventArgs>(g, hit, false);
+            GlobalGesture(Kind::Rotate) = SendGlobalInputEvent<RotateStartedEventArgs>(g, hit, false);
             return;
     }
 }
@@ -329,8 +347,8 @@ void InputHandler::DeliverUpdate(Kind kind, const TransformGesture& g) {
                 CastRay(g.ScreenPosition(), hit);
                 DraggedEventArgs args(g.DeltaPosition(), dragBtn_, hit);
                 d->Dragged(args);
-            } else {
-                SendGlobalInputEvent<DraggedEventArgs>(g, hit, false);
+            } else if (GlobalGesture(Kind::Drag)) {
+                SendGlobalInputEvent<DraggedEventArgs>(g, hit, false, true);
             }
             return;
         case Kind::Zoom:
@@ -338,8 +356,8 @@ void InputHandler::DeliverUpdate(Kind kind, const TransformGesture& g) {
                 CastRay(g.ScreenPosition(), hit);
                 ZoomedEventArgs args(g.DeltaScale(), InputButton::PRIMARY, hit);
                 z->Zoomed(args);
-            } else {
-                SendGlobalInputEvent<ZoomedEventArgs>(g, hit, false);
+            } else if (GlobalGesture(Kind::Zoom)) {
+                SendGlobalInputEvent<ZoomedEventArgs>(g, hit, false, true);
             }
             return;
         case Kind::Rotate:
@@ -347,8 +365,8 @@ void InputHandler::DeliverUpdate(Kind kind, const TransformGesture& g) {
                 CastRay(g.ScreenPosition(), hit);
                 RotatedEventArgs args(g.DeltaRotation(), InputButton::PRIMARY, hit);
                 r->Rotated(args);
-            } else {
-                SendGlobalInputEvent<RotatedEventArgs>(g, hit, false);
+            } else if (GlobalGesture(Kind::Rotate)) {
+                SendGlobalInputEvent<RotatedEventArgs>(g, hit, false, true);
             }
             return;
     }
@@ -366,7 +384,10 @@ void InputHandler::DeliverCompletion(Kind kind, const TransformGesture& g) {
                 d->DragCompleted(args);
             } else {
                 dragTarget_.Reset();
-                SendGlobalInputEvent<DragCompletedEventArgs>(g, hit, false);
+                // A gesture whose start went global ends for its listeners wherever it ends.
+                const bool wasGlobal = GlobalGesture(Kind::Drag);
+                GlobalGesture(Kind::Drag) = false;
+                SendGlobalInputEvent<DragCompletedEventArgs>(g, hit, false, wasGlobal);
             }
             return;
         case Kind::Zoom:
@@ -377,7 +398,10 @@ void InputHandler::DeliverCompletion(Kind kind, const TransformGesture& g) {
                 z->ZoomCompleted(args);
             } else {
                 zoomTarget_.Reset();
-                SendGlobalInputEvent<ZoomCompletedEventArgs>(g, hit, false);
+                // A gesture whose start went global ends for its listeners wherever it ends.
+                const bool wasGlobal = GlobalGesture(Kind::Zoom);
+                GlobalGesture(Kind::Zoom) = false;
+                SendGlobalInputEvent<ZoomCompletedEventArgs>(g, hit, false, wasGlobal);
             }
             return;
         case Kind::Rotate:
@@ -388,15 +412,18 @@ void InputHandler::DeliverCompletion(Kind kind, const TransformGesture& g) {
                 r->RotateCompleted(args);
             } else {
                 rotateTarget_.Reset();
-                SendGlobalInputEvent<RotateCompletedEventArgs>(g, hit, false);
+                // A gesture whose start went global ends for its listeners wherever it ends.
+                const bool wasGlobal = GlobalGesture(Kind::Rotate);
+                GlobalGesture(Kind::Rotate) = false;
+                SendGlobalInputEvent<RotateCompletedEventArgs>(g, hit, false, wasGlobal);
             }
             return;
     }
 }
 
 template <class E>
-void InputHandler::SendGlobalInputEvent(const Gesture& g, const HitInfo& hit, bool hasConsumer) {
-    if (IsOverUI(g.ScreenPosition())) return;
+bool InputHandler::SendGlobalInputEvent(const Gesture& g, const HitInfo& hit, bool hasConsumer, bool evenOverUI) {
+    if (!evenOverUI && IsOverUI(g.ScreenPosition())) return false;
     InputButton btn = GetInputButtonFromGesture(g);
     auto* tg = dynamic_cast<const TransformGesture*>(&g);
     auto make = [&]() -> E {
@@ -412,6 +439,7 @@ void InputHandler::SendGlobalInputEvent(const Gesture& g, const HitInfo& hit, bo
     E e = make();
     e.HasConsumer = hasConsumer;
     GlobalEvents::GlobalEventsManager::Raise(e);
+    return true;
 }
 
 }  // namespace ArvoTools::Input

@@ -85,12 +85,20 @@ private:
     void DeliverUpdate(Kind kind, const Platform::TransformGesture& g);
     void DeliverCompletion(Kind kind, const Platform::TransformGesture& g);
     template <class E>
-    void SendGlobalInputEvent(const Platform::Gesture& g, const HitInfo& hit, bool hasConsumer);
+    // Raised on the input channel; nothing over the user interface unless evenOverUI. Whether
+    // it was raised.
+    bool SendGlobalInputEvent(const Platform::Gesture& g, const HitInfo& hit, bool hasConsumer, bool evenOverUI = false);
     void Subscribe(Platform::TransformGesture* g, Kind kind);
 
     InterfaceRef<IInteractable> candidate_;
     InterfaceRef<IDraggable> dragTarget_;
     InputButton dragBtn_ = InputButton::UNKNOWN;
+    // Per kind: the running gesture's start went to the global listeners (it began off the UI
+    // and no object took it). Its updates, its completion and its cancellation then reach them
+    // wherever the finger is, so a listener such as the camera never stays mid-drag; a gesture
+    // that began over the UI sends them nothing.
+    bool globalGesture_[3] = {false, false, false};
+    bool& GlobalGesture(Kind kind) { return globalGesture_[static_cast<int>(kind)]; }
     InterfaceRef<IRotatable> rotateTarget_;
     InterfaceRef<IZoomable> zoomTarget_;
 

@@ -227,6 +227,46 @@ TEST_F(Handler, DragThatStartsOnAProductStaysWithItAlsoOverTheUI) {
     EXPECT_FALSE(handler->HasInteractionTarget());
 }
 
+TEST_F(Handler, AGlobalDragEndsForItsListenersWhereverTheFingerIs) {
+    Vector2 button = ButtonOverCabinet();
+    cabinet->GetTransform().SetPosition({0, -10, 0});  // out of the way: the drag starts on the floor
+    const Vector2 floor = OnFloor();
+    ASSERT_FALSE(InputHandler::IsOverUI(floor));
+    ASSERT_TRUE(InputHandler::IsOverUI(button));
+    struct Case {
+        const char* what;
+        bool startOverTheUI;
+        bool cancel;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"released over the UI", false, false,
+         {"global dragStart PRIMARY consumer=0 hit=floor", "global dragged PRIMARY consumer=0 hit=none",
+          "global dragEnd UNKNOWN consumer=0 hit=none"}},
+        {"cancelled over the UI", false, true,
+         {"global dragStart PRIMARY consumer=0 hit=floor", "global dragged PRIMARY consumer=0 hit=none",
+          "global dragEnd UNKNOWN consumer=0 hit=none"}},  // the pointers are gone
+        // Begun over the UI: kept from the listeners, to its end.
+        {"begun over the UI", true, false, {}},
+        {"begun over the UI and cancelled", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        // Begun over the UI: the start is reported past the movement threshold, still on the button.
+        const Vector2 from = c.startOverTheUI ? button - Vector2(12, 0) : floor;
+        s.rec.TouchDown(1, from);
+        s.Frames(1);
+        s.rec.TouchMove(1, from + Vector2(25, 0));
+        s.Frames(1);
+        s.rec.TouchMove(1, button);
+        s.Frames(1);
+        if (c.cancel) s.rec.Reset();
+        else s.rec.TouchUp(1, button);
+        s.Frames(2);
+        EXPECT_EQ(log, c.expected) << c.what;
+        EXPECT_FALSE(handler->HasInteractionTarget()) << c.what;
+    }
+}
+
 TEST_F(Handler, TwoFingerDragIsSecondary) {
     s.rec.Injector().Drag(OnFloor(), OnFloor() + Vector2(0, 100), 3, 2);
     s.RunInjected();

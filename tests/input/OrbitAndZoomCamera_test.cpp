@@ -8,6 +8,9 @@
 #include "core/Events.h"
 #include "input/DeviceSensors.h"
 #include "input/InputHandler.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 using namespace Velto::Control;
 using namespace ArvoTools::Input;
@@ -111,9 +114,56 @@ TEST_F(Orbit, DragsThatDoNotOrbit) {
     EXPECT_FLOAT_EQ(cam->XDeg(), yaw);
 }
 
+TEST_F(Orbit, ADragEndedOverTheUIEndsTheCameraDragToo) {
+    // A panel over the right part of the screen, as the menus are.
+    Platform::SceneObject& canvas = s.engine.CreateObject("Canvas");
+    canvas.AddComponent<Platform::UI::Canvas>().scaleFactorOverride = 1.0f;  // canvas units are pixels
+    Platform::SceneObject& panel = s.engine.CreateObject("Panel", &canvas.GetTransform());
+    auto& rt = panel.AddComponent<Platform::UI::RectTransform>();
+    rt.SetAnchor({0.5f, 0.5f});
+    rt.anchoredPosition = {250, 0};
+    rt.sizeDelta = {300, 600};
+    panel.AddComponent<Platform::UI::Image>();
+    s.Frames(1);
+    const Vector2 onFloor = s.ScreenOf({-2, 0, 0});
+    const Vector2 onPanel{700, onFloor.y};
+    ASSERT_FALSE(InputHandler::IsOverUI(onFloor));
+    ASSERT_TRUE(InputHandler::IsOverUI(onPanel));
+
+    enum class End { ReleasedOverTheUI, CancelledOverTheUI, CancelledOffTheUI };
+    for (End end : {End::ReleasedOverTheUI, End::CancelledOverTheUI, End::CancelledOffTheUI}) {
+        s.rec.TouchDown(1, onFloor);
+        s.Frames(1);
+        s.rec.TouchMove(1, onFloor + Vector2(30, 0));
+        s.Frames(1);
+        ASSERT_TRUE(cam->IsDragging());
+        if (end != End::CancelledOffTheUI) {
+            s.rec.TouchMove(1, onPanel);  // the finger goes on over the panel
+            s.Frames(1);
+        }
+        if (end == End::ReleasedOverTheUI) {
+            s.rec.TouchUp(1, onPanel);
+        } else {
+            s.rec.Reset();  // the gesture is cancelled where the finger is
+        }
+        s.Frames(2);
+        EXPECT_FALSE(cam->IsDragging()) << static_cast<int>(end);
+
+        // A later two-finger drag and a pinch on empty space must not turn the view.
+        s.Frames(120);
+        const float yaw = cam->XDeg(), pitch = cam->YDeg();
+        s.rec.Injector().Drag(onFloor, onFloor + Vector2(0, 150), 10, 2);
+        s.RunInjected();
+        s.rec.Injector().Pinch(s.ScreenOf({-2, 0, 0}), 60, 200, 10);
+        s.RunInjected();
+        EXPECT_FLOAT_EQ(cam->XDeg(), yaw) << static_cast<int>(end);
+        EXPECT_FLOAT_EQ(cam->YDeg(), pitch) << static_cast<int>(end);
+    }
+}
+
 TEST_F(Orbit, PinchApproachesTheDistanceLimitsSmoothlyAndStopsThere) {
     std::vector<float> distances;
-    cam->DistanceChanged.Add([&](float d) { distances.push_back(d); });
+    auto distanceChangedConnection = cam->DistanceChanged.Add([&](float d) { distances.push_back(d); });
     for (int i = 0; i < 6; ++i) s.rec.Injector().Pinch({400, 300}, 60, 300, 20);  // spread: closer
     s.RunInjected();
     s.Frames(180);
@@ -143,7 +193,7 @@ TEST_F(Orbit, ScrollWheelZoomsLikeAPinch) {
 
 TEST_F(Orbit, DistanceChangedOnlyForMoreThanOneCentimetreInAFrame) {
     std::vector<float> reported;
-    cam->DistanceChanged.Add([&](float d) { reported.push_back(d); });
+    auto distanceChangedConnection = cam->DistanceChanged.Add([&](float d) { reported.push_back(d); });
     // A zoom report moves the goal by ZoomDelta * dt * 50 * distance and the camera a fifth of
     // the way per frame at 60 fps (dt * 5).
     GlobalEventsManager::Raise(ZoomedEventArgs(1.0f + 0.0005f, InputButton::PRIMARY, {}));
