@@ -103,6 +103,9 @@ struct Client::Shared {
     Settings settings;
     // Each installed transport gets a new generation; reports of a replaced one are dropped.
     uint64_t generation = 0;
+    // The engine woken when a transfer finishes, so a resting frame loop delivers it at once;
+    // cleared (under the mutex) before that engine goes.
+    Engine* wakeEngine = nullptr;
 
     // Main thread only.
     Engine* attachedEngine = nullptr;
@@ -123,6 +126,8 @@ Client::Client(Settings settings, std::unique_ptr<Transport> transport) : shared
 Client::~Client() {
     transport_.reset();  // stops its thread before the shared state goes
     if (shared_->attachedEngine) shared_->attachedEngine->RemoveHook(shared_->hookId);
+    std::lock_guard lock(shared_->mutex);
+    shared_->wakeEngine = nullptr;
 }
 
 void Client::Install(std::unique_ptr<Transport> transport) {
@@ -142,6 +147,7 @@ void Client::Install(std::unique_ptr<Transport> transport) {
                 std::lock_guard lock(shared->mutex);
                 if (shared->generation != generation) return;
                 shared->finished.push_back(Finished{id, std::move(response)});
+                if (shared->wakeEngine) shared->wakeEngine->Wake();
             }
             shared->finishedSignal.notify_all();
         },
@@ -243,11 +249,14 @@ namespace {
 // Lives inside the engine's hook; when the engine drops its hooks (it is destroyed),
 // the client learns that it must attach again to the next engine.
 struct AttachmentGuard {
-    std::weak_ptr<void> owner;
-    Engine** attached = nullptr;
+    std::weak_ptr<Client::Shared> owner;
     Engine* engine = nullptr;
     ~AttachmentGuard() {
-        if (owner.lock() && *attached == engine) *attached = nullptr;
+        auto shared = owner.lock();
+        if (!shared || shared->attachedEngine != engine) return;
+        shared->attachedEngine = nullptr;
+        std::lock_guard lock(shared->mutex);
+        shared->wakeEngine = nullptr;
     }
 };
 }  // namespace
@@ -256,10 +265,16 @@ void Client::AttachTo(Engine& engine) {
     if (shared_->attachedEngine == &engine) return;
     auto guard = std::make_shared<AttachmentGuard>();
     guard->owner = shared_;
-    guard->attached = &shared_->attachedEngine;
     guard->engine = &engine;
     shared_->attachedEngine = &engine;
-    shared_->hookId = engine.AddHook(Phase::HttpCompletions, [this, guard] { DeliverCompletions(); });
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->wakeEngine = &engine;
+    }
+    // A delivered completion changes what the next frame shows: that frame does not rest.
+    shared_->hookId = engine.AddHook(Phase::HttpCompletions, [this, guard, &engine] {
+        if (DeliverCompletions() > 0) engine.KeepAwake();
+    });
 }
 
 void Client::AttachToCurrentEngine() {

@@ -307,6 +307,30 @@ TEST_F(HttpClientTest, CompletionsRunOnTheMainThreadInsideAFrame) {
     ASSERT_TRUE(loop.RunUntil([&] { return done == 5; }));
 }
 
+TEST_F(HttpClientTest, AFinishedTransferWakesARestingFrameLoopAndKeepsTheNextFrame) {
+    TestServer server;
+    server.Http().Get("/late", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.set_content("wakker", "text/plain");
+    });
+    for (int i = 0; i < 3; ++i) loop.Step();
+    ASSERT_TRUE(loop.Engine().IsIdle());
+    Outcome out;
+    Http::Client::Instance().Send(Get(server.Url() + "/late"), [&](Http::Response& r) {
+        out.response = std::move(r);
+        out.done = true;
+    });
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loop.Engine().Rest(10.0));
+    const auto rested = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(rested, std::chrono::seconds(3)) << "woken by the transfer, not by the ten-second limit";
+    loop.Step();
+    ASSERT_TRUE(out.done);
+    EXPECT_EQ(out.response.Text(), "wakker");
+    loop.Step();
+    EXPECT_FALSE(loop.Engine().IsIdle()) << "the frame after a delivery runs";
+}
+
 TEST_F(HttpClientTest, CancelledRequestNeverCompletes) {
     TestServer server;
     server.Answer("/c", 200, "x");
