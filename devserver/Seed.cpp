@@ -107,7 +107,16 @@ json::value KitchenPlan() {
     return json::object{{"H", 2600}, {"points", std::move(points)}};
 }
 
-json::value ToiletBox() { return Dims(900, 2600, 1500); }
+// A narrow toilet: 0.9 m wide and 1.5 m deep, the door in the front wall (y = 1500), with the
+// boxed-in soil stack in the back corner beside the toilet.
+json::value ToiletPlan() {
+    json::array points;
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{750, 0}, std::pair{750, 250}, std::pair{900, 250},
+                        std::pair{900, 1500}, std::pair{0, 1500}}) {
+        points.push_back(json::object{{"X", x}, {"Y", y}});
+    }
+    return json::object{{"H", 2600}, {"points", std::move(points)}};
+}
 
 json::array BathroomDesigns(const std::string& prefix) {
     auto structural = [] {
@@ -252,7 +261,7 @@ bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, 
     };
     const std::vector<Room> rooms{{"bathroom", "Badkamer", BathroomPlan()},
                                   {"kitchen", "Keuken", KitchenPlan()},
-                                  {"toilet", "Toilet", ToiletBox()}};
+                                  {"toilet", "Toilet", ToiletPlan()}};
     std::string userId;
     if (d.login) {
         userId = "user-" + d.id;

@@ -10,6 +10,7 @@
 #include "app/ShaderCache.h"
 #include "shell/ShellTemplates.h"
 #include "input/InputTemplates.h"
+#include "room/RoomTemplates.h"
 #include "session/AppComponent.h"
 #include "session/CentralManager.h"
 #include "core/ComponentExtensions.h"
@@ -239,6 +240,7 @@ void App::RegisterTemplates() {
     // In floor order, so that a higher floor may replace what a lower one registered.
     Velto::Control::RegisterInputTemplates();
     Velto::UI::RegisterUITemplates();
+    Velto::RegisterRoomTemplates();
     RegisterShellTemplates();
 }
 

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     case Velto::CommandLineResult::Run:
         break;
     }
+    // A room opened from the command line stands in the room's own flow state, without the
+    // start screen over it.
+    if (!loginFlags.openRoom.empty() && options.initialState.empty()) options.initialState = "TenantConfig";
     if (!options.assetsDir.empty()) Platform::Storage::SetAssetsDirectory(options.assetsDir);
     if (!Velto::Net::ApplyStartupFlags(netFlags, netError)) {
         std::fprintf(stderr, "%s\n", netError.c_str());

@@ -73,8 +73,10 @@ void VresWall::UpdateWalls(CameraMovedEvent& /*e*/) {
 }
 
 int VresWall::CountHitsFromCamera(const VresWall& wall) const {
+    // The camera remembered at Init while it still draws; else whichever is main now (a
+    // screenshot or preview camera may have taken over).
     Platform::Camera* camera = cam.Get();
-    if (!camera) camera = Platform::Camera::Main();
+    if (!camera || !camera->IsActiveAndEnabled()) camera = Platform::Camera::Main();
     if (!camera) return 0;
     const Vector3 origin = camera->GetTransform().Position();
     const Vector3 d = wall.GetCenter() - origin;

@@ -33,13 +33,10 @@ TEST_F(LocationRoutes, ResidentGetsOwnDwellingWithThreeRooms) {
     std::vector<std::string> types;
     for (const auto& sa : location.at("subAreas").as_array()) {
         types.emplace_back(sa.at("type").as_string());
+        // Every room is a floor plan: L-shaped or notched, not a plain box.
         const auto& dims = sa.at("dimensions").as_object();
-        if (sa.at("type").as_string() == "toilet") {
-            EXPECT_TRUE(dims.contains("W") && dims.contains("H") && dims.contains("D"));
-        } else {
-            EXPECT_EQ(dims.at("H").to_number<double>(), 2600);
-            EXPECT_GE(dims.at("points").as_array().size(), 6u);  // L-shaped or notched, not a plain box
-        }
+        EXPECT_EQ(dims.at("H").to_number<double>(), 2600);
+        EXPECT_GE(dims.at("points").as_array().size(), 6u);
     }
     EXPECT_EQ(types, (std::vector<std::string>{"bathroom", "kitchen", "toilet"}));
 }
