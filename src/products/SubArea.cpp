@@ -13,6 +13,7 @@
 #include "products/Product.h"
 #include "products/ProductController.h"
 #include "room/RoomHooks.h"
+#include "room/SubAreaBuilder.h"
 
 namespace Velto {
 
@@ -37,6 +38,29 @@ void SubArea::InstallHooks() {
         if (SubArea* s = self.Get()) s->UpdateCurrentConfigurationData();
     };
     hooks_ = true;
+}
+
+void SubArea::LinkProducts() {
+    if (ProductController* controller = ProductController::Instance())
+        for (Product* p : controller->Products()) {
+            p->ReleaseConnectors();
+            p->OccupyConnectors();
+        }
+}
+
+void SubArea::Update() {
+    if (!linkPending_ || !loaded_) return;
+    // The drop ends with a spring that moves the room a little longer than the build runs: wait
+    // until the geometry is back in its place (or a few seconds at most).
+    SubAreaBuilder* builder = SubAreaBuilder::Instance();
+    Platform::Transform* geometry = builder ? builder->Geometry() : nullptr;
+    bool settled = !builder || (!builder->IsBuilding() && (!geometry || std::abs(geometry->LocalPosition().y) < 1e-4f));
+    // Products grow in from nothing: their connectors are where they belong once they are full size.
+    if (ProductController* controller = ProductController::Instance())
+        for (Product* p : controller->Products()) settled = settled && !p->IsAppearing();
+    if (!settled && Object().GetEngine().Time() - loadedAt_ < kLinkWaitSeconds) return;
+    linkPending_ = false;
+    LinkProducts();
 }
 
 void SubArea::OnDestroy() {
@@ -83,6 +107,10 @@ void SubArea::CreateSurfaceConnectors() {
                 object.SetLayer(Platform::Layers::IgnoreRaycast);
                 object.GetTransform().SetPosition(middle);
                 object.GetTransform().SetRotation(rotation);
+                // Below the surface's own object, so that it moves with it (the room is still
+                // settling into its place when its configuration loads).
+                if (Platform::SceneObject* owner = surface.object.Get())
+                    object.GetTransform().SetParent(&owner->GetTransform(), true);
                 VD::ConnectorData data;
                 data.Function = function;
                 data.GivesOrTakes = direction;
@@ -109,6 +137,8 @@ void SubArea::LoadConfiguration(std::shared_ptr<VD::ConfigurationData> p_config)
     config_ = std::move(p_config);
     loaded = {};
     loaded_ = false;
+    linkPending_ = true;
+    loadedAt_ = Object().GetEngine().Time();
     CreateSurfaceConnectors();
     auto design = config_ ? config_->SelectedDesign() : nullptr;
     if (!design) {
@@ -118,10 +148,12 @@ void SubArea::LoadConfiguration(std::shared_ptr<VD::ConfigurationData> p_config)
     }
     ProductController* controller = ProductController::Instance();
     if (!controller) {
-        Platform::Log::Warning("[SubArea.LoadConfiguration] no product controller in the scene; nothing loaded");
-        loaded_ = true;
-        return;
+        // A room needs someone to own its products: a scene without a controller gets one.
+        Platform::Log::Info("[SubArea.LoadConfiguration] no product controller in the scene; making one");
+        controller = &Object().GetEngine().CreateObject("ProductController").AddComponent<ProductController>();
+        hooks_ = false;
     }
+    InstallHooks();
     design_ = design;
     loaded.structural = design->StructuralProducts;
     auto self = MakeRef<SubArea>();

@@ -13,7 +13,8 @@
 //
 // It also gives the room its surface connectors: one per service and direction on every wall,
 // the floor and the ceiling, each a thin box just behind its surface (layer IgnoreRaycast, so
-// rays and placement tests do not see it) that products' connectors find by overlap.
+// rays and placement tests do not see it) that products' connectors find by overlap. They are
+// children of their surface's object and go with the room's geometry.
 // Main thread only.
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -51,6 +52,10 @@ public:
     // Makes the surface connectors of the room's current surfaces (again).
     void CreateSurfaceConnectors();
 
+    // Links every product's connectors again (the room has come to rest after its drop, so the
+    // surfaces are where they stay); Update does it once after loading.
+    void LinkProducts();
+    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -74,6 +79,9 @@ private:
     std::vector<Platform::Ref<SurfaceConnector>> surfaceConnectors_;
     bool loaded_ = false;
     bool hooks_ = false;
+    bool linkPending_ = false;
+    double loadedAt_ = 0.0;
+    static constexpr double kLinkWaitSeconds = 3.0;
     uint64_t designLoad_ = 0;  // a newer LoadDesign makes an older one's completion stale
 };
 
