@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -247,6 +248,30 @@ TEST_F(Connections, PipelinedRequestsAreAllAnsweredInOrder) {
     EXPECT_LT(second, third);
     EXPECT_LT(third, fourth);
     EXPECT_NE(fourth, std::string::npos);
+}
+
+TEST_F(Connections, ChunkedAndOversizedBodiesAreReadOrRefusedWhole) {
+    const std::string body = ResidentBody("1011AB", "12", "", "2468");
+    RawConnection chunked(server_.Port(), "127.0.0.9");
+    std::string request = "POST /loginResident HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n";
+    const size_t half = body.size() / 2;
+    for (const std::string part : {body.substr(0, half), body.substr(half)}) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        request += size + part + "\r\n";
+    }
+    request += "0\r\n\r\n";
+    chunked.Send(request);
+    EXPECT_NE(chunked.Read(3000, "\"user\"").find("HTTP/1.1 200 OK"), std::string::npos);
+
+    // Announced beyond the largest upload: refused at once, and the client reads the refusal.
+    RawConnection big(server_.Port(), "127.0.0.9");
+    big.Send("POST /loginResident HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+             std::to_string(options_.maxScreenshotBytes + 1024 * 1024) + "\r\n\r\n" + std::string(64 * 1024, 'x'));
+    const std::string refused = big.Read(3000);
+    EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused.substr(0, 200);
+    EXPECT_NE(refused.find("Het verzoek is te groot."), std::string::npos);
 }
 
 TEST_F(Connections, ABodyAnnouncedWithExpectContinueIsAskedForAndRead) {
