@@ -74,9 +74,11 @@ const std::string& CentralManager::Token() const {
     return _currentUser ? _currentUser->Token : none;
 }
 
+// The refresh timer runs on the wall clock: engine time is capped per frame, so it falls behind
+// after a stall or a stay in the background, and the refresh would come late.
 double CentralManager::Now() const {
     Platform::Engine* engine = Platform::Engine::Current();
-    return engine ? engine->Time() : 0.0;
+    return engine ? engine->GetClock().Now() : 0.0;
 }
 
 void CentralManager::ShowJsonError(const std::string& title, const std::string& error) const {
