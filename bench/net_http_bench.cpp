@@ -9,6 +9,10 @@
 //   BM_SerialDownloads5MB:    50 downloads of 5 MB one after another through the download
 //                             manager; "peak_MB" is the growth of the peak resident set over
 //                             the run (bodies must be released after their callbacks).
+//   BM_EndlessRecords:        40 product-record GETs issued together whose answers never end;
+//                             each is cut off at the records' body limit. "peak_MB" is the
+//                             growth of the peak resident set (bounded by the transfers in
+//                             flight times the limit), "limit_MB" the limit.
 // The servers (cpp-httplib, plain and TLS with the test certificates) run in a child
 // process, so their buffers do not count in this process's memory.
 #include <benchmark/benchmark.h>
@@ -69,6 +73,12 @@ void ServeForever(int writeFd) {
         s.Get("/json", [&](const httplib::Request&, httplib::Response& res) { res.set_content(json, "application/json"); });
         s.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
             res.set_content(big, "application/octet-stream");
+        });
+        s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+                static const std::string block(64 * 1024, '[');
+                return sink.write(block.data(), block.size());
+            });
         });
     };
     httplib::Server plain;
@@ -220,6 +230,10 @@ void BM_SerialDownloads5MB(benchmark::State& state) {
     Platform::Storage::SetDataDirectory(dir);
     Platform::Http::Client::Instance().SetSettings(Platform::Http::Settings{});
     WebRequester::SetSettings(WebRequesterSetting("Bench", Url(false, ""), "0"));
+    // "/big" counts as a record: allow it its 5 MB.
+    Velto::Net::TransferLimits limits;
+    limits.records.maxBytes = 2 * kBigBytes;
+    WebRequester::SetTransferLimits(limits);
     double peakMb = 0;
     for (auto _ : state) {
         ResetPeakRss();
@@ -246,14 +260,48 @@ void BM_SerialDownloads5MB(benchmark::State& state) {
     state.counters["peak_MB"] = peakMb;
     state.counters["body_MB"] = kBigBytes / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * 50 * static_cast<int64_t>(kBigBytes));
+    WebRequester::SetTransferLimits(Velto::Net::TransferLimits{});
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+void BM_EndlessRecords(benchmark::State& state) {
+    Platform::ManualClock clock;
+    Platform::Engine engine(clock);
+    Platform::Http::Client::Instance().SetSettings(Platform::Http::Settings{});
+    WebRequester::SetSettings(WebRequesterSetting("Bench", Url(false, ""), "0"));
+    const Velto::Net::TransferLimits limits;  // the shipped defaults
+    WebRequester::SetTransferLimits(limits);
+    double peakMb = 0;
+    for (auto _ : state) {
+        ResetPeakRss();
+        const long before = CurrentRssKb();
+        int done = 0, cut = 0;
+        for (int i = 0; i < 40; ++i)
+            WebRequester::SendGetRequest("/endless?product=" + std::to_string(i), "t",
+                                         WebRequester::TextCallback([&](bool ok, const std::string&) {
+                                             ++done;
+                                             if (!ok) ++cut;
+                                         }));
+        while (done < 40) {
+            Platform::Http::Client::Instance().WaitForCompletion(std::chrono::milliseconds(5));
+            clock.Advance(1.0 / 60.0);
+            engine.RunFrame();
+        }
+        if (cut != 40) state.SkipWithError("an endless answer was not cut off");
+        peakMb = std::max(peakMb, (PeakRssKb() - before) / 1024.0);
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.counters["limit_MB"] = limits.records.maxBytes / (1024.0 * 1024.0);
+    state.SetItemsProcessed(state.iterations() * 40);
+    Platform::Http::Client::Instance().CloseConnections();
 }
 
 BENCHMARK(BM_ClientBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlMultiDirect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NaiveSerial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SerialDownloads5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EndlessRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
