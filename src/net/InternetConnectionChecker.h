@@ -1,7 +1,8 @@
 #pragma once
 // A connectivity probe that no flow of the app uses: reads a well-known public page and
-// looks for its schema.org marker. Blocks the caller until the page has been read, so it
-// must not run inside the frame loop.
+// looks for its schema.org marker. Blocks the caller until the page has been read (at most
+// the records' deadline of WebRequesterSettings' "transfers"), so it must not run inside the
+// frame loop.
 #include <string>
 
 class InternetConnectionChecker {

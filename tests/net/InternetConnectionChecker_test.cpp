@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "core/SettingsFile.h"
 #include "net/NetTestSupport.h"
+#include "net/WebRequesterSettings.h"
 
 namespace {
 
@@ -30,6 +36,24 @@ TEST(InternetConnectionChecker, MarkerInTheFirst80CharactersOfASuccessfulPage) {
         EXPECT_EQ(InternetConnectionChecker::HasInternet(server.Url() + c.path), c.expected) << c.path;
     }
     EXPECT_FALSE(InternetConnectionChecker::HasInternet("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"));
+}
+
+TEST(InternetConnectionChecker, APageThatNeverEndsGivesFalseWithinTheRecordsDeadline) {
+    TestServer server;
+    server.Http().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write(" ", 1);
+        });
+    });
+    using File = ArvoTools::Util::SettingsFile<WebRequesterSettings>;
+    auto settings = std::make_unique<WebRequesterSettings>();
+    settings->transfers.records.deadlineSeconds = 1;
+    File::Override(std::move(settings));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InternetConnectionChecker::HasInternet(server.Url() + "/trickle"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    File::Unload();
 }
 
 }  // namespace
