@@ -349,6 +349,7 @@ std::shared_ptr<Platform::Material> Product::ModelMaterial() const {
 void Product::Appear(bool animate, bool initCutout) {
     appearToken_ = std::make_shared<Platform::LifeToken>();  // stops a running appearance
     Platform::Transform& t = GetTransform();
+    if (appearing_) t.SetLocalRotation(appearRotation_);  // a stopped swing ends upright
     if (!animate) {
         appearing_ = false;
         t.SetLocalScale(_savedScale);
@@ -357,6 +358,7 @@ void Product::Appear(bool animate, bool initCutout) {
         return;
     }
     appearing_ = true;
+    appearRotation_ = t.LocalRotation();
     t.SetLocalScale(Vector3(0.0f));
     const Vector3 r = Control::EulerAnglesOf(t.LocalRotation());
     t.SetLocalRotation(Platform::EulerDegrees(r.x - 60.0f, r.y, r.z));
@@ -370,6 +372,7 @@ void Product::AppearStep(int step, float baseX, bool initCutout, std::shared_ptr
     if (step == 3) {
         appearing_ = false;
         t.SetLocalScale(s);
+        t.SetLocalRotation(appearRotation_);
         if (!IsSubProduct()) GetFrontCenterLocation();
         if (initCutout) InitialiseCutout();
         return;
@@ -730,7 +733,9 @@ VD::ProductSaveData& Product::GetSaveData() {
     // An empty place (no product) is saved under the id "null", as it was loaded.
     _saveData.ID = (_data && !_data->ID.empty()) ? _data->ID : std::string("null");
     _saveData.Position = t.Position();
-    _saveData.Rotation = Control::EulerAnglesOf(t.Rotation());
+    // While it swings in, the product is saved in the pose it swings into.
+    const Platform::Quaternion parent = t.Parent() ? t.Parent()->Rotation() : Platform::IdentityRotation();
+    _saveData.Rotation = Control::EulerAnglesOf(appearing_ ? parent * appearRotation_ : t.Rotation());
     // While the product grows in (or has not appeared yet) its scale is on its way to
     // SavedScale; the save keeps where it is going, not a moment of the animation.
     const bool settled = !appearing_ && appearToken_ != nullptr;

@@ -309,6 +309,7 @@ private:
     std::vector<Platform::Ref<Platform::Transform>> currentCollisions;
 
     bool appearing_ = false;
+    Platform::Quaternion appearRotation_{1, 0, 0, 0};  // the local rotation an appearance ends on
     std::shared_ptr<Platform::LifeToken> appearToken_;
     Listening listening_;
 };

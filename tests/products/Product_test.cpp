@@ -177,14 +177,21 @@ TEST_F(ProductSetUp, GetSaveDataRefreshesOneRecordWithTheChoicesOfEveryGroup) {
     EXPECT_FALSE(first.SelectedVariations[1].SelectedProfileName.has_value());
 }
 
-TEST_F(ProductSetUp, SaveDuringTheAppearAnimationKeepsTheTargetScale) {
+TEST_F(ProductSetUp, SaveDuringTheAppearAnimationKeepsTheTargetPose) {
     VD::ProductSaveData save = Save("cab", Vector3(0.0f));
     save.Scale = Vector3(2.0f, 1.0f, 1.0f);
     Product& p = MakeProduct(Record("cab"), Vector3(0.0f), save);
     p.SetSavedScale(Vector3(2.0f, 1.0f, 1.0f));
+    p.GetTransform().SetRotation(Platform::EulerDegrees(0, 90, 0));
     p.Appear(true, false);
-    Frame();
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_TRUE(p.IsAppearing());
     ExpectVec(p.GetSaveData().Scale, Vector3(2.0f, 1.0f, 1.0f));
+    ExpectVec(p.GetSaveData().Rotation, Vector3(0.0f, 90.0f, 0.0f), 1e-3f);
+    // Appearing again mid-swing still ends upright.
+    p.Appear(true, false);
+    for (int i = 0; i < 40; ++i) Frame();
+    ExpectVec(Velto::Control::EulerAnglesOf(p.GetTransform().Rotation()), Vector3(0.0f, 90.0f, 0.0f), 1e-2f);
 }
 
 // ---- Variations and sub-products ----
