@@ -8,6 +8,8 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,7 +233,43 @@ struct Connection {
     int64_t drainUntilMs = 0;
     size_t served = 0;
     bool continueSent = false;  // "100 Continue" for the pending request
+    SSL* ssl = nullptr;         // TLS: the session, and whether its handshake is done
+    bool handshakeDone = false;
 };
+
+// Writes all of `data` within the deadline (TLS or plain); false when the peer is gone or slow.
+bool WriteAll(Connection& c, const char* data, size_t size, int64_t deadlineMs) {
+    size_t sent = 0;
+    while (sent < size) {
+        short wait = POLLOUT;
+        if (c.ssl) {
+            ERR_clear_error();
+            const int n = SSL_write(c.ssl, data + sent, static_cast<int>(std::min<size_t>(size - sent, 1 << 20)));
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            const int e = SSL_get_error(c.ssl, n);
+            if (e == SSL_ERROR_WANT_READ) {
+                wait = POLLIN;
+            } else if (e != SSL_ERROR_WANT_WRITE) {
+                return false;
+            }
+        } else {
+            const ssize_t n = ::send(c.fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) return false;
+        }
+        const int64_t left = deadlineMs - NowMs();
+        pollfd p{c.fd, wait, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000))) < 0) return false;
+    }
+    return true;
+}
 
 // One request of a connection as cpp-httplib reads it: its bytes from the buffer, the answer
 // straight to the socket within the write deadline.
@@ -253,19 +291,7 @@ public:
         // cpp-httplib writes after the body has arrived is not sent again.
         if (!wroteAnswer_ && size >= 13 && std::memcmp(ptr, "HTTP/1.1 100 ", 13) == 0) return static_cast<ssize_t>(size);
         wroteAnswer_ = true;
-        size_t sent = 0;
-        while (sent < size) {
-            const ssize_t n = ::send(c_.fd, ptr + sent, size - sent, MSG_NOSIGNAL);
-            if (n > 0) {
-                sent += static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const int64_t left = writeDeadlineMs_ - NowMs();
-                pollfd p{c_.fd, POLLOUT, 0};
-                if (left > 0 && ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000))) >= 0) continue;
-            }
+        if (!WriteAll(c_, ptr, size, writeDeadlineMs_)) {
             failed_ = true;
             return -1;
         }
@@ -325,6 +351,12 @@ void Peer(int fd, std::string* ip, int* port) {
     *ip = text;
 }
 
+// A short answer of the hub's own: it fits the socket's buffer, so nothing waits for the peer.
+void SendBestEffort(Connection& c, const std::string& text) {
+    if (c.ssl && !c.handshakeDone) return;
+    WriteAll(c, text.data(), text.size(), NowMs() + 200);
+}
+
 void SendBestEffort(int fd, const std::string& text) {
     size_t sent = 0;
     while (sent < text.size()) {
@@ -343,6 +375,7 @@ struct ConnectionHub::Impl {
     ConnectionLimits limits;
     Serve serve;
     IsSlow slow;
+    SSL_CTX* tls = nullptr;
 
     int epoll = -1;
     int wake = -1;
@@ -363,15 +396,16 @@ struct ConnectionHub::Impl {
 
     void Close(Connection* c) {
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+        if (c->ssl) SSL_free(c->ssl);
         ::close(c->fd);
         auto it = perAddress.find(c->ip);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
         connections.erase(c->fd);  // frees c
     }
 
-    void Watch(Connection* c) {
+    void Watch(Connection* c, bool writable = false) {
         epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLRDHUP;
+        ev.events = EPOLLIN | EPOLLRDHUP | (writable ? EPOLLOUT : 0u);
         ev.data.fd = c->fd;
         if (::epoll_ctl(epoll, EPOLL_CTL_ADD, c->fd, &ev) != 0 && errno == EEXIST) {
             ::epoll_ctl(epoll, EPOLL_CTL_MOD, c->fd, &ev);
@@ -381,7 +415,14 @@ struct ConnectionHub::Impl {
     // Answers with a refusal and keeps reading (and dropping) for a moment, so that the client
     // reads the answer instead of a reset of a connection with unread bytes.
     void RefuseAndDrain(Connection* c, int status) {
-        SendBestEffort(c->fd, RefusalText(status));
+        SendBestEffort(*c, RefusalText(status));
+        if (c->ssl) {
+            if (c->handshakeDone) SSL_shutdown(c->ssl);
+            c->drainUntilMs = 0;  // TLS input cannot be dropped unread: close at the next check
+            c->draining = true;
+            c->in.clear();
+            return;
+        }
         ::shutdown(c->fd, SHUT_WR);
         c->draining = true;
         c->in.clear();
@@ -423,7 +464,7 @@ struct ConnectionHub::Impl {
             } else if (f.headersDone && f.expectContinue && !c->continueSent) {
                 // The client waits for this before it sends the body.
                 c->continueSent = true;
-                SendBestEffort(c->fd, "HTTP/1.1 100 Continue\r\n\r\n");
+                SendBestEffort(*c, "HTTP/1.1 100 Continue\r\n\r\n");
             }
             return;
         }
@@ -433,11 +474,46 @@ struct ConnectionHub::Impl {
         work.notify_one();
     }
 
+    // TLS: moves the handshake on; false when the connection was closed.
+    bool Handshake(Connection* c) {
+        ERR_clear_error();
+        const int r = SSL_do_handshake(c->ssl);
+        if (r == 1) {
+            c->handshakeDone = true;
+            Watch(c);
+            return true;
+        }
+        const int e = SSL_get_error(c->ssl, r);
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            Watch(c, e == SSL_ERROR_WANT_WRITE);
+            return true;
+        }
+        Close(c);  // not TLS, or a certificate the client refused
+        return false;
+    }
+
+    ssize_t Receive(Connection* c, char* buffer, size_t size) {
+        if (!c->ssl) return ::recv(c->fd, buffer, size, 0);
+        ERR_clear_error();
+        const int n = SSL_read(c->ssl, buffer, static_cast<int>(size));
+        if (n > 0) return n;
+        const int e = SSL_get_error(c->ssl, n);
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            errno = EAGAIN;
+            return -1;
+        }
+        return 0;  // closed or broken
+    }
+
     void ReadFrom(Connection* c) {
+        if (c->ssl && !c->handshakeDone) {
+            if (c->requestStartMs == 0) c->requestStartMs = NowMs();  // the handshake starts the deadline
+            if (!Handshake(c) || !c->handshakeDone) return;
+        }
         char buffer[16384];
         const size_t cap = limits.maxHeaderBytes + limits.maxBodyBytes + 64 * 1024;
         for (;;) {
-            const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+            const ssize_t n = Receive(c, buffer, sizeof buffer);
             if (n > 0) {
                 if (c->draining) continue;
                 if (c->in.empty() && c->requestStartMs == 0) c->requestStartMs = NowMs();
@@ -584,10 +660,11 @@ ConnectionHub::ConnectionHub() : impl_(std::make_unique<Impl>()) {}
 
 ConnectionHub::~ConnectionHub() { Stop(); }
 
-bool ConnectionHub::Start(const ConnectionLimits& limits, Serve serve, IsSlow slow, std::string* error) {
+bool ConnectionHub::Start(const ConnectionLimits& limits, Serve serve, IsSlow slow, std::string* error, void* tls) {
     Stop();
     impl_ = std::make_unique<Impl>();
     Impl& impl = *impl_;
+    impl.tls = static_cast<SSL_CTX*>(tls);
     impl.limits = limits;
     impl.limits.workers = std::max(1, limits.workers);
     impl.serve = std::move(serve);
@@ -626,7 +703,7 @@ void ConnectionHub::Adopt(int fd) {
     ++impl.counters.accepted;
     auto refuse = [&] {
         ++impl.counters.refusedCrowded;
-        SendBestEffort(fd, RefusalText(503));
+        if (!impl.tls) SendBestEffort(fd, RefusalText(503));  // over TLS there is no one to tell yet
         ::close(fd);
     };
     auto it = impl.perAddress.find(c->ip);
@@ -641,6 +718,15 @@ void ConnectionHub::Adopt(int fd) {
         if (!idle) return refuse();
         ++impl.counters.closedIdle;
         impl.Close(idle);
+    }
+    if (impl.tls) {
+        c->ssl = SSL_new(impl.tls);
+        if (!c->ssl) {
+            ::close(fd);
+            return;
+        }
+        SSL_set_fd(c->ssl, fd);
+        SSL_set_accept_state(c->ssl);
     }
     Connection* raw = c.get();
     raw->idleOrder = ++impl.idleSequence;

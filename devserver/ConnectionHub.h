@@ -66,7 +66,9 @@ public:
     ConnectionHub(const ConnectionHub&) = delete;
     ConnectionHub& operator=(const ConnectionHub&) = delete;
 
-    bool Start(const ConnectionLimits& limits, Serve serve, IsSlow slow, std::string* error);
+    // With `tls` (an OpenSSL SSL_CTX that stays valid until Stop), connections speak TLS; the
+    // handshake counts towards the first request's deadline.
+    bool Start(const ConnectionLimits& limits, Serve serve, IsSlow slow, std::string* error, void* tls = nullptr);
     // Takes over an accepted socket (called on the accepting thread).
     void Adopt(int fd);
     // Stops reading, answers the complete requests already received, closes every connection.

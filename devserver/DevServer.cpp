@@ -8,6 +8,8 @@
 #include <cmath>
 #include <thread>
 
+#include <openssl/ssl.h>
+
 #include "ConnectionHub.h"
 #include "Internal.h"
 #include "platform/Log.h"
@@ -357,8 +359,13 @@ bool IsLoginPath(std::string_view target) {
     return path == "/login" || path == "/loginResident";
 }
 
+struct FreeTls {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+
 struct DevServer::Impl {
     ServerState state;
+    std::unique_ptr<SSL_CTX, FreeTls> tls;  // outlives the hub, which uses it
     ConnectionHub hub;
     std::unique_ptr<httplib::Server> http;
     std::function<void(int)> raiseBacklog;
@@ -453,19 +460,22 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
         return false;
     }
 
-    if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
-        auto tls = std::make_unique<Listener<httplib::SSLServer>>(options.tlsCert.c_str(), options.tlsKey.c_str());
-        if (!tls->is_valid()) {
+    const bool tls = !options.tlsCert.empty() || !options.tlsKey.empty();
+    if (tls) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        impl.tls.reset(ctx);
+        if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, options.tlsCert.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx, options.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(ctx) != 1) {
             *error = "cannot use the TLS certificate " + options.tlsCert + " with key " + options.tlsKey;
+            impl.tls.reset();
             impl.state.store.Close();
             return false;
         }
-        impl.raiseBacklog = [p = tls.get()](int n) { p->RaiseBacklog(n); };
-        impl.http = std::move(tls);
-        // TLS connections are served by cpp-httplib itself, one worker each while open.
-        const int threads = options.workerThreads > 0 ? options.workerThreads : 8;
-        impl.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    } else {
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    }
+    {
         auto plain = std::make_unique<HubServer>(impl.hub);
         impl.raiseBacklog = [p = plain.get()](int n) { p->RaiseBacklog(n); };
         ConnectionLimits limits;
@@ -483,7 +493,7 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
                 [server](httplib::Stream& stream, bool closeAfter, bool& closed) {
                     return server->ServeOne(stream, closeAfter, closed);
                 },
-                IsLoginPath, &hubError)) {
+                IsLoginPath, &hubError, impl.tls.get())) {
             *error = hubError;
             impl.state.store.Close();
             return false;

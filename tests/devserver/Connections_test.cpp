@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -57,8 +59,12 @@ TEST(RequestFraming, FramesLengthsAndChunksAndRefusesAmbiguousBodies) {
         SCOPED_TRACE(c.label);
         const RequestFrame f = FrameRequest(c.bytes, 512, 1000);
         EXPECT_EQ(static_cast<int>(f.state), static_cast<int>(c.state));
-        if (c.state == State::Complete) EXPECT_EQ(f.length, c.length);
-        if (c.state == State::Refused) EXPECT_EQ(f.status, static_cast<int>(c.length));
+        if (c.state == State::Complete) {
+            EXPECT_EQ(f.length, c.length);
+        }
+        if (c.state == State::Refused) {
+            EXPECT_EQ(f.status, static_cast<int>(c.length));
+        }
     }
     const RequestFrame expect =
         FrameRequest("POST /login HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 512, 1000);
@@ -256,7 +262,7 @@ TEST_F(Connections, ChunkedAndOversizedBodiesAreReadOrRefusedWhole) {
     std::string request = "POST /loginResident HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                           "Transfer-Encoding: chunked\r\n\r\n";
     const size_t half = body.size() / 2;
-    for (const std::string part : {body.substr(0, half), body.substr(half)}) {
+    for (const std::string& part : {body.substr(0, half), body.substr(half)}) {
         char size[16];
         std::snprintf(size, sizeof size, "%zx\r\n", part.size());
         request += size + part + "\r\n";
@@ -298,6 +304,47 @@ TEST_F(Connections, IdleConnectionsCloseQuicklyWhenTheServerIsCrowded) {
     int closed = 0;
     for (auto& c : idle) closed += c->ClosedByPeer() ? 1 : 0;
     EXPECT_EQ(closed, 12);
+}
+
+TEST(ConnectionsOverTls, SilentAndSlowHandshakesDoNotHoldTheServer) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tralvo-devserver-tls-slow-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                                " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto options = TestOptions();
+    options.dbPath = TemplateDatabase();
+    std::filesystem::copy_file(options.dbPath, dir / "tls.sqlite");
+    options.dbPath = (dir / "tls.sqlite").string();
+    options.tlsCert = cert;
+    options.tlsKey = key;
+    options.workerThreads = 4;
+    options.requestDeadlineMs = 800;
+    Devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+    {
+        // 60 connections that never finish (or never start) their handshake.
+        std::vector<std::unique_ptr<RawConnection>> hostile;
+        for (int i = 0; i < 60; ++i) {
+            hostile.push_back(std::make_unique<RawConnection>(server.Port(), "127.0.1." + std::to_string(1 + i % 20)));
+            if (i % 2) hostile.back()->Send(std::string("\x16\x03\x01", 3));  // the start of a ClientHello
+        }
+        httplib::SSLClient client("127.0.0.1", server.Port());
+        client.set_ca_cert_path(cert.c_str());
+        client.enable_server_certificate_verification(true);
+        client.set_read_timeout(2);
+        auto r = client.Get("/versionInfo");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 200);
+        // The half-begun handshakes are closed at the deadline.
+        hostile[1]->Read(3000);
+        EXPECT_TRUE(hostile[1]->ClosedByPeer());
+    }
+    server.Stop();
+    std::filesystem::remove_all(dir);
 }
 
 class LoginWorkers : public ServerFixture {
