@@ -289,7 +289,7 @@ ScriptRunner::ScriptRunner(Platform::Engine& engine, Platform::Renderer* rendere
 
 ScriptRunner::~ScriptRunner() {
     if (hook_) engine_.RemoveHook(hook_);
-    for (auto& u : unsubscribe_) u();
+    subscriptions_.clear();
 }
 
 bool ScriptRunner::LoadFile(const std::string& path, std::string& error) {
@@ -343,15 +343,9 @@ void ScriptRunner::WatchEvent(const std::string& name, int lineNumber, std::stri
     if (watches_.count(className)) return;
     Watch w;
     w.type = cls->type;
-    w.alive = std::make_shared<bool>(true);
     watches_[className] = w;
-    auto key = ArvoTools::GlobalEvents::CallbackKey::Token();
-    std::weak_ptr<bool> alive = w.alive;
-    ArvoTools::GlobalEvents::GlobalEventsManager::AddListenerForType(cls->type, key, [this, alive, className] {
-        if (alive.lock()) ++watches_[className].count;
-    });
-    std::type_index type = cls->type;
-    unsubscribe_.push_back([type, key] { ArvoTools::GlobalEvents::GlobalEventsManager::RemoveListenerForType(type, key); });
+    subscriptions_.push_back(ArvoTools::GlobalEvents::Subscription::ToType(
+        cls->type, std::function<void()>([this, className] { ++watches_[className].count; })));
 }
 
 bool ScriptRunner::ConsumeEvent(const std::string& name) {

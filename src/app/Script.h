@@ -37,6 +37,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "core/GlobalEventsManager.h"
+
 namespace Platform {
 class Engine;
 class Renderer;
@@ -109,10 +111,10 @@ private:
     struct Watch {
         std::type_index type = typeid(void);
         int count = 0;
-        std::shared_ptr<bool> alive;
     };
     std::map<std::string, Watch> watches_;
-    std::vector<std::function<void()>> unsubscribe_;
+    // After watches_: they go first, so no raise reaches a count that is gone.
+    std::vector<ArvoTools::GlobalEvents::Subscription> subscriptions_;
 };
 
 }  // namespace Velto

@@ -6,6 +6,7 @@
 
 #include "core/GlobalEventsManager.h"
 #include "platform/Math.h"
+#include "platform/Object.h"
 
 namespace Velto {
 class Product;
@@ -45,7 +46,9 @@ TRALVO_EMPTY_EVENT(CameraMovedEvent);
 TRALVO_EMPTY_EVENT(ConfigurationLoadedEvent);
 class EnterVariationMenuEvent : public ArvoTools::GlobalEvents::GlobalEvent {
 public:
-    Velto::Product* Product = nullptr;
+    // The product whose variations the planner edits; empty once it is gone, so a listener
+    // that keeps it can never reach a destroyed product (raisers pass product.MakeRef<Product>()).
+    Platform::Ref<Velto::Product> Product;
 };
 TRALVO_EMPTY_EVENT(EnterVresEditEvent);
 class EnviromentChangedEvent : public ArvoTools::GlobalEvents::GlobalEvent {

@@ -30,11 +30,7 @@ GlobalEventRule::GlobalEventRule(SerializedType event, std::string target) : sub
     SetFlowState(std::move(target));
 }
 
-GlobalEventRule::~GlobalEventRule() {
-    if (subscribed_)
-        GlobalEvents::GlobalEventsManager::RemoveListenerForType(
-            subscribedType_, GlobalEvents::CallbackKey::Of(this, &GlobalEventRule::OnGlobalEvent));
-}
+GlobalEventRule::~GlobalEventRule() = default;
 
 std::string GlobalEventRule::DisplayName() const {
     if (subscribeEvent_.typeName.empty()) return "<EMPTY>";
@@ -48,18 +44,13 @@ std::type_index GlobalEventRule::EventType() const {
 
 void GlobalEventRule::OnActivate() {
     isValid_ = false;
-    subscribedType_ = EventType();
-    GlobalEvents::GlobalEventsManager::AddListenerForType(
-        subscribedType_, GlobalEvents::CallbackKey::Of(this, &GlobalEventRule::OnGlobalEvent),
-        [this](Platform::Object& e) { OnGlobalEvent(e); });
-    subscribed_ = true;
+    subscription_ = GlobalEvents::Subscription::ToType(
+        EventType(), GlobalEvents::GlobalEventsManager::Handler([this](Platform::Object& e) { OnGlobalEvent(e); }));
 }
 
 void GlobalEventRule::OnDeactivate() {
     isValid_ = false;
-    GlobalEvents::GlobalEventsManager::RemoveListenerForType(
-        subscribedType_, GlobalEvents::CallbackKey::Of(this, &GlobalEventRule::OnGlobalEvent));
-    subscribed_ = false;
+    subscription_.Reset();
 }
 
 void GlobalEventRule::OnGlobalEvent(Platform::Object&) { isValid_ = true; }

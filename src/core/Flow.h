@@ -57,8 +57,7 @@ public:
 private:
     std::type_index EventType() const;
     SerializedType subscribeEvent_;
-    bool subscribed_ = false;
-    std::type_index subscribedType_ = typeid(void);
+    GlobalEvents::Subscription subscription_;  // while its state is current
 };
 
 class FlowState {

@@ -116,7 +116,7 @@ bool InputHandler::CastRay(Vector2 screenPos, HitInfo& hit) const {
 
 void InputHandler::Subscribe(TransformGesture* g, Kind kind) {
     if (!g) return;
-    auto add = [this](Platform::Signal<>& s, std::function<void()> fn) { subs_.push_back({&s, nullptr, s.Add(std::move(fn))}); };
+    auto add = [this](Platform::Signal<>& s, std::function<void()> fn) { subs_.push_back(s.Add(std::move(fn))); };
     auto proto = [kind](int phase) -> std::unique_ptr<InputEvent> {
         HitInfo none;
         Vector2 z(0.0f);
@@ -174,8 +174,7 @@ void InputHandler::Subscribe(TransformGesture* g, Kind kind) {
             }
         }
     });
-    subs_.push_back({nullptr, &g->PointersPressed,
-                     g->PointersPressed.Add([this](const std::vector<Platform::Pointer>& p) { SearchCandidate(p); })});
+    subs_.push_back(g->PointersPressed.Add([this](const std::vector<Platform::Pointer>& p) { SearchCandidate(p); }));
 }
 
 void InputHandler::OnEnable() {
@@ -188,30 +187,22 @@ void InputHandler::OnEnable() {
     if (!zoomGesture) zoomGesture = &rec.Zoom();
     if (tapGesture) {
         auto* g = tapGesture;
-        subs_.push_back({&g->Tapped, nullptr, g->Tapped.Add([this, g] {
-                             HandleInputEvent(TappedEventArgs(InputButton::UNKNOWN, HitInfo{}), *g);
-                         })});
+        subs_.push_back(g->Tapped.Add([this, g] {
+            HandleInputEvent(TappedEventArgs(InputButton::UNKNOWN, HitInfo{}), *g);
+        }));
     }
     if (longPressGesture) {
         auto* g = longPressGesture;
-        subs_.push_back({&g->LongPressed, nullptr, g->LongPressed.Add([this, g] {
-                             HandleInputEvent(LongPressEventArgs(InputButton::UNKNOWN, HitInfo{}), *g);
-                         })});
+        subs_.push_back(g->LongPressed.Add([this, g] {
+            HandleInputEvent(LongPressEventArgs(InputButton::UNKNOWN, HitInfo{}), *g);
+        }));
     }
     Subscribe(translateGesture, Kind::Drag);
     Subscribe(rotateGesture, Kind::Rotate);
     Subscribe(zoomGesture, Kind::Zoom);
 }
 
-void InputHandler::OnDisable() {
-    if (recognizer_) {
-        for (const Sub& s : subs_) {
-            if (s.signal) s.signal->Remove(s.id);
-            if (s.pressed) s.pressed->Remove(s.id);
-        }
-    }
-    subs_.clear();
-}
+void InputHandler::OnDisable() { subs_.clear(); }
 
 // --- Dispatch ---
 

@@ -102,12 +102,7 @@ private:
     InterfaceRef<IRotatable> rotateTarget_;
     InterfaceRef<IZoomable> zoomTarget_;
 
-    struct Sub {
-        Platform::Signal<>* signal = nullptr;
-        Platform::Signal<const std::vector<Platform::Pointer>&>* pressed = nullptr;
-        int id = 0;
-    };
-    std::vector<Sub> subs_;
+    std::vector<Platform::Connection> subs_;  // to the gestures, while enabled
     Platform::Ref<Platform::GestureRecognizer> recognizer_;  // owner of the subscribed gestures
 };
 

@@ -8,26 +8,22 @@
 
 namespace Velto::Control {
 
-using ArvoTools::GlobalEvents::GlobalEventsManager;
+using ArvoTools::GlobalEvents::Subscription;
 
 void MainCam::OnEnable() {
     OrbitAndZoomCamera::OnEnable();
-    GlobalEventsManager::AddListener(this, &MainCam::OnSubAreaBuild);
-    GlobalEventsManager::AddListener(this, &MainCam::OnEnterVariationMenu);
-    GlobalEventsManager::AddListener(this, &MainCam::OnRequestFreeze);
-    GlobalEventsManager::AddListener(this, &MainCam::OnExitVariationMenu);
-    GlobalEventsManager::AddListener(this, &MainCam::OnRequestUnfreeze);
-    GlobalEventsManager::AddListener(this, &MainCam::OnRequestReset);
+    subscriptions_.clear();
+    subscriptions_.push_back(Subscription::To(this, &MainCam::OnSubAreaBuild));
+    subscriptions_.push_back(Subscription::To(this, &MainCam::OnEnterVariationMenu));
+    subscriptions_.push_back(Subscription::To(this, &MainCam::OnRequestFreeze));
+    subscriptions_.push_back(Subscription::To(this, &MainCam::OnExitVariationMenu));
+    subscriptions_.push_back(Subscription::To(this, &MainCam::OnRequestUnfreeze));
+    subscriptions_.push_back(Subscription::To(this, &MainCam::OnRequestReset));
 }
 
 void MainCam::OnDisable() {
     OrbitAndZoomCamera::OnDisable();
-    GlobalEventsManager::RemoveListener(this, &MainCam::OnSubAreaBuild);
-    GlobalEventsManager::RemoveListener(this, &MainCam::OnEnterVariationMenu);
-    GlobalEventsManager::RemoveListener(this, &MainCam::OnRequestFreeze);
-    GlobalEventsManager::RemoveListener(this, &MainCam::OnExitVariationMenu);
-    GlobalEventsManager::RemoveListener(this, &MainCam::OnRequestUnfreeze);
-    GlobalEventsManager::RemoveListener(this, &MainCam::OnRequestReset);
+    subscriptions_.clear();
 }
 
 void MainCam::OnSubAreaBuild(SubAreaBuildEvent& e) { orbitTarget = Platform::Vector3(0, e.SizeInSceneUnits.y * 0.5f, 0); }

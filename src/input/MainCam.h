@@ -49,6 +49,8 @@ private:
     void Freeze();
     void Unfreeze();
     void SetLights(bool on);
+
+    std::vector<ArvoTools::GlobalEvents::Subscription> subscriptions_;  // while enabled
 };
 
 }  // namespace Velto::Control

@@ -4,7 +4,7 @@
 
 namespace Velto {
 
-using ArvoTools::GlobalEvents::GlobalEventsManager;
+using ArvoTools::GlobalEvents::Subscription;
 using namespace ArvoTools::Input;
 
 namespace {
@@ -28,36 +28,28 @@ void ObjectSwipeRotator::SetRotateObject(Platform::SceneObject* object) {
 void ObjectSwipeRotator::Listen(bool on) {
     if (on == listening_) return;
     listening_ = on;
+    dragSubscriptions_.clear();
     if (on) {
-        GlobalEventsManager::AddInputListener(this, &ObjectSwipeRotator::Global_DragStart);
-        GlobalEventsManager::AddInputListener(this, &ObjectSwipeRotator::Global_Dragged);
-        GlobalEventsManager::AddInputListener(this, &ObjectSwipeRotator::Global_DragComplete);
-    } else {
-        GlobalEventsManager::RemoveInputListener(this, &ObjectSwipeRotator::Global_DragStart);
-        GlobalEventsManager::RemoveInputListener(this, &ObjectSwipeRotator::Global_Dragged);
-        GlobalEventsManager::RemoveInputListener(this, &ObjectSwipeRotator::Global_DragComplete);
+        dragSubscriptions_.push_back(Subscription::To(this, &ObjectSwipeRotator::Global_DragStart));
+        dragSubscriptions_.push_back(Subscription::To(this, &ObjectSwipeRotator::Global_Dragged));
+        dragSubscriptions_.push_back(Subscription::To(this, &ObjectSwipeRotator::Global_DragComplete));
     }
 }
 
 void ObjectSwipeRotator::Start() {
     if (rotateObject_) Listen(true);
-    eventsHooked_ = true;
-    enableKey_ = ArvoTools::GlobalEvents::CallbackKey::Token();
-    disableKey_ = ArvoTools::GlobalEvents::CallbackKey::Token();
-    if (eventEnable) GlobalEventsManager::AddListenerForType(*eventEnable, enableKey_, std::function<void()>([this] { IsEnabled = true; }));
+    if (eventEnable) enabled_ = Subscription::ToType(*eventEnable, std::function<void()>([this] { IsEnabled = true; }));
     if (eventDisable)
-        GlobalEventsManager::AddListenerForType(*eventDisable, disableKey_, std::function<void()>([this] {
-                                                    IsEnabled = false;
-                                                    isDragging = false;
-                                                }));
+        disabled_ = Subscription::ToType(*eventDisable, std::function<void()>([this] {
+            IsEnabled = false;
+            isDragging = false;
+        }));
 }
 
 void ObjectSwipeRotator::OnDestroy() {
     Listen(false);
-    if (eventsHooked_) {
-        if (eventEnable) GlobalEventsManager::RemoveListenerForType(*eventEnable, enableKey_);
-        if (eventDisable) GlobalEventsManager::RemoveListenerForType(*eventDisable, disableKey_);
-    }
+    enabled_.Reset();
+    disabled_.Reset();
 }
 
 void ObjectSwipeRotator::Global_DragStart(DragStartedEventArgs& p_args) {

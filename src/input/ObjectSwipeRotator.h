@@ -4,6 +4,7 @@
 // disabled by two global event classes chosen in the scene.
 #include <optional>
 #include <typeindex>
+#include <vector>
 
 #include "core/GlobalEventsManager.h"
 #include "input/InputEvents.h"
@@ -40,8 +41,8 @@ private:
     Platform::Ref<Platform::SceneObject> rotateObject_;
     bool listening_ = false;
     bool isDragging = false;
-    ArvoTools::GlobalEvents::CallbackKey enableKey_, disableKey_;
-    bool eventsHooked_ = false;
+    std::vector<ArvoTools::GlobalEvents::Subscription> dragSubscriptions_;  // while listening
+    ArvoTools::GlobalEvents::Subscription enabled_, disabled_;
 };
 
 }  // namespace Velto

@@ -101,18 +101,15 @@ void OrbitAndZoomCamera::OnEnable() { SubscribeInput(); }
 void OrbitAndZoomCamera::OnDisable() { UnSubscribeInput(); }
 
 void OrbitAndZoomCamera::SubscribeInput() {
-    GlobalEventsManager::AddInputListener(this, &OrbitAndZoomCamera::Global_DragStart);
-    GlobalEventsManager::AddInputListener(this, &OrbitAndZoomCamera::Global_Dragged);
-    GlobalEventsManager::AddInputListener(this, &OrbitAndZoomCamera::Global_DragComplete);
-    GlobalEventsManager::AddInputListener(this, &OrbitAndZoomCamera::Global_Zoomed);
+    using ArvoTools::GlobalEvents::Subscription;
+    inputSubscriptions_.clear();
+    inputSubscriptions_.push_back(Subscription::To(this, &OrbitAndZoomCamera::Global_DragStart));
+    inputSubscriptions_.push_back(Subscription::To(this, &OrbitAndZoomCamera::Global_Dragged));
+    inputSubscriptions_.push_back(Subscription::To(this, &OrbitAndZoomCamera::Global_DragComplete));
+    inputSubscriptions_.push_back(Subscription::To(this, &OrbitAndZoomCamera::Global_Zoomed));
 }
 
-void OrbitAndZoomCamera::UnSubscribeInput() {
-    GlobalEventsManager::RemoveInputListener(this, &OrbitAndZoomCamera::Global_DragStart);
-    GlobalEventsManager::RemoveInputListener(this, &OrbitAndZoomCamera::Global_Dragged);
-    GlobalEventsManager::RemoveInputListener(this, &OrbitAndZoomCamera::Global_DragComplete);
-    GlobalEventsManager::RemoveInputListener(this, &OrbitAndZoomCamera::Global_Zoomed);
-}
+void OrbitAndZoomCamera::UnSubscribeInput() { inputSubscriptions_.clear(); }
 
 void OrbitAndZoomCamera::Global_DragStart(DragStartedEventArgs& p_args) {
     if (p_args.Button == dragButton) isDragging = true;

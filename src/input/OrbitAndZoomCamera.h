@@ -8,7 +8,9 @@
 // in one frame only), then, with autoOrbit, the slow automatic turn (also while suspended).
 // Nothing orbits while the device shows the head-mounted (VR) view.
 #include <functional>
+#include <vector>
 
+#include "core/GlobalEventsManager.h"
 #include "input/ArvoBehaviour.h"
 #include "input/InputEvents.h"
 #include "platform/Signal.h"
@@ -95,6 +97,7 @@ protected:
     bool isSuspended = false;
     Platform::Vector3 lastPos{0.0f};
     Platform::TweenHandle moveTween_, turnTween_;
+    std::vector<ArvoTools::GlobalEvents::Subscription> inputSubscriptions_;  // while enabled
 };
 
 }  // namespace Velto::Control

@@ -3,8 +3,8 @@
 // translate (one or more fingers), twist and pinch.
 //
 //   auto& rec = Platform::GestureRecognizer::Of(engine);     // one per engine, made on demand
-//   rec.Tap().Tapped.Add([&] { use(rec.Tap().ScreenPosition()); });
-//   rec.Translate().Transformed.Add([&] { move(rec.Translate().DeltaPosition()); });
+//   tapped_ = rec.Tap().Tapped.Add([&] { use(rec.Tap().ScreenPosition()); });
+//   moved_ = rec.Translate().Transformed.Add([&] { move(rec.Translate().DeltaPosition()); });
 //
 // Raw input arrives as pointer presses, moves and releases (from SDL through HandleSdlEvent,
 // or from GestureInjector for scripted runs and tests) and is queued; once per frame, in the

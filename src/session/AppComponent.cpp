@@ -10,8 +10,7 @@ void AppComponent::Start() {
 }
 
 void AppComponent::OnDestroy() {
-    if (readyHandler_) ProductCatalogue::Instance().Ready.Remove(readyHandler_);
-    readyHandler_ = 0;
+    readyHandler_.Disconnect();
 }
 
 void AppComponent::EnableDisableRotateAround() {

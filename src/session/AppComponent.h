@@ -19,7 +19,7 @@ public:
     void EnableDisableRotateAround();
 
 private:
-    Platform::Signal<>::Id readyHandler_ = 0;
+    Platform::Connection readyHandler_;
 };
 
 }  // namespace Velto

@@ -33,33 +33,27 @@ void Messenger::ConnectWindows() {
     notifRTF = rtf(notifWindow);
     dialogRTF = rtf(dialogWindow);
     inputRTF = rtf(inputWindow);
-    auto token = Token();
-    auto guard = [token](auto fn) {
-        return [token, fn] {
-            if (token->alive) fn();
-        };
-    };
+    // The connections go with the messenger, so a button outliving it calls nothing.
+    auto& c = connections_;
     if (btnMessageOk) {
         if (btnMessageOk->GetTransform().ChildCount() > 0)
             BtnText = btnMessageOk->GetTransform().GetChild(0)->Object().GetComponent<Platform::UI::Text>();
-        btnMessageOk->onClick.Add(guard([this] { PressMessageOk(); }));
+        c.push_back(btnMessageOk->onClick.Add([this] { PressMessageOk(); }));
     }
-    if (btnDialogOk) btnDialogOk->onClick.Add(guard([this] { PressDialogOk(); }));
-    if (btnDialogAnnuleren) btnDialogAnnuleren->onClick.Add(guard([this] { PressDialogAnnuleren(); }));
-    if (btnDialogCancel) btnDialogCancel->onClick.Add(guard([this] { PressDialogCancel(); }));
-    if (btnInputOk) btnInputOk->onClick.Add(guard([this] { PressInputOk(); }));
-    if (btnInputCancel) btnInputCancel->onClick.Add(guard([this] { PressInputCancel(); }));
+    if (btnDialogOk) c.push_back(btnDialogOk->onClick.Add([this] { PressDialogOk(); }));
+    if (btnDialogAnnuleren) c.push_back(btnDialogAnnuleren->onClick.Add([this] { PressDialogAnnuleren(); }));
+    if (btnDialogCancel) c.push_back(btnDialogCancel->onClick.Add([this] { PressDialogCancel(); }));
+    if (btnInputOk) c.push_back(btnInputOk->onClick.Add([this] { PressInputOk(); }));
+    if (btnInputCancel) c.push_back(btnInputCancel->onClick.Add([this] { PressInputCancel(); }));
     if (inputField) {
         // Keyboard lift: keep the prompt above the on-screen keyboard while typing.
-        inputField->onSelect.Add(guard([this] {
+        c.push_back(inputField->onSelect.Add([this] {
             if (inputRTF) inputRTF->anchoredPosition = {0, 200};
         }));
-        inputField->onDeselect.Add(guard([this] {
+        c.push_back(inputField->onDeselect.Add([this] {
             if (inputRTF) inputRTF->anchoredPosition = {0, 0};
         }));
-        inputField->onValueChanged.Add([this, token](const std::string& text) {
-            if (token->alive) OnInputValueChanged(text);
-        });
+        c.push_back(inputField->onValueChanged.Add([this](const std::string& text) { OnInputValueChanged(text); }));
     }
 }
 
@@ -366,9 +360,7 @@ void Messenger::ReShowNotif(const std::string& text) {
         return;
     }
     notifReShowPending = true;
-    auto token = Token();
-    notifHideEvent->OnEvent.Add([this, token, text] {
-        if (!token->alive) return;
+    notifReShown_ = notifHideEvent->OnEvent.Add([this, text] {
         notifHideEvent->OnEvent.Clear();
         notifReShowPending = false;
         isNotifShown = true;
@@ -392,11 +384,8 @@ void Messenger::HideNotif() {
         notifWindow->SetActive(false);
         return;
     }
-    auto token = Token();
-    auto id = std::make_shared<int>(0);
-    *id = notifHideEvent->OnEvent.Add([this, token, id] {
-        if (!token->alive) return;
-        notifHideEvent->OnEvent.Remove(*id);
+    notifHidden_ = notifHideEvent->OnEvent.Add([this] {
+        notifHidden_.Disconnect();
         notifWindow->SetActive(false);
     });
 }

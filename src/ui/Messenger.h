@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/SceneSingleton.h"
 #include "platform/Signal.h"
@@ -173,6 +174,8 @@ private:
     bool digitsFilter = false;
     bool notifReShowPending = false;
     bool connected = false;
+    std::vector<Platform::Connection> connections_;  // to the windows' buttons and field
+    Platform::Connection notifReShown_, notifHidden_;  // to the notification's hide animation
     Platform::UI::RectTransform* messageRTF = nullptr;
     Platform::UI::RectTransform* notifRTF = nullptr;
     Platform::UI::RectTransform* dialogRTF = nullptr;

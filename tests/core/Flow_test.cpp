@@ -27,13 +27,14 @@ class Screen : public Platform::Component {
 public:
     std::string name;
     bool keepOnDeactivation = false;
+    std::vector<Platform::Connection> connections;
     void Start() override {
         g_calls.push_back(name + ".start");
         auto* fsc = Object().GetComponent<FlowStateComponent>();
         if (!fsc) return;
         if (keepOnDeactivation) fsc->SetDestroyOnDeactivation(false);
-        fsc->OnActivation.Add([this](const std::string& s) { g_calls.push_back(name + ".activation(" + s + ")"); });
-        fsc->OnDeactivation.Add([this] { g_calls.push_back(name + ".deactivation"); });
+        connections.push_back(fsc->OnActivation.Add([this](const std::string& s) { g_calls.push_back(name + ".activation(" + s + ")"); }));
+        connections.push_back(fsc->OnDeactivation.Add([this] { g_calls.push_back(name + ".deactivation"); }));
     }
     void OnDestroy() override { g_calls.push_back(name + ".destroy"); }
 };

@@ -180,7 +180,7 @@ TEST(ComponentExtensions, DisableStopsAGroupsWidgetsAndEnableRestoresThem) {
     auto& buttonObject = engine.CreateObject("button", &row.GetTransform());
     auto& button = buttonObject.AddComponent<Platform::UI::Button>();
     int clicks = 0;
-    button.onClick.Add([&] { ++clicks; });
+    auto onClickConnection = button.onClick.Add([&] { ++clicks; });
 
     ComponentExtensions::Disable(group);
     EXPECT_FALSE(Platform::UI::GroupStateOf(buttonObject).interactable);

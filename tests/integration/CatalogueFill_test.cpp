@@ -41,7 +41,7 @@ protected:
 
 TEST_F(CatalogueFillTest, ResidentLoginFillsTheCatalogueWithEveryPublishedProduct) {
     int readyRaised = 0;
-    ProductCatalogue::Instance().Ready.Add([&] { ++readyRaised; });
+    auto connection44 = ProductCatalogue::Instance().Ready.Add([&] { ++readyRaised; });
     ASSERT_TRUE(LogInResident());
     EXPECT_EQ(manager_->CurrentUser()->Type, Velto::Data::AccountType::TENANT);
     ASSERT_TRUE(WaitForReady());
@@ -191,7 +191,7 @@ TEST_F(CatalogueFillTest, AnotherUserLoggingInDuringTheFillGetsOnlyTheirOwnCatal
     ASSERT_TRUE(RunUntil([&] { return server_.RequestCount("/product/") > 0; }));
     const auto firstUser = manager_->CurrentUser();
     int readyRaised = 0;
-    ProductCatalogue::Instance().Ready.Add([&] { ++readyRaised; });
+    auto connection194 = ProductCatalogue::Instance().Ready.Add([&] { ++readyRaised; });
     ASSERT_TRUE(LogInResident("1011AB", "14", "A", "1357"));
     ASSERT_NE(manager_->CurrentUser(), firstUser);
     EXPECT_FALSE(ProductCatalogue::Instance().IsReady());

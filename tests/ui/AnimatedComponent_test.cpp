@@ -20,6 +20,7 @@ struct ScreenScene : UITest::Scene {
     UIScreen* screen = nullptr;
     Platform::Animator* animator = nullptr;
     std::vector<std::string> log;
+    std::vector<Platform::Connection> connections;
     ScreenScene() {
         object = &engine->CreateObject("Screen");
         animator = &object->AddComponent<Platform::Animator>();
@@ -29,8 +30,8 @@ struct ScreenScene : UITest::Scene {
         animator->Play("Hide");
         Run(0.5);
         screen = &object->AddComponent<UIScreen>();
-        screen->OnShown.Add([this] { log.push_back("shown"); });
-        screen->OnHidden.Add([this] { log.push_back("hidden"); });
+        connections.push_back(screen->OnShown.Add([this] { log.push_back("shown"); }));
+        connections.push_back(screen->OnHidden.Add([this] { log.push_back("hidden"); }));
         Frame();
     }
 };

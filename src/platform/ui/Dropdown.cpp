@@ -60,7 +60,7 @@ void Dropdown::Show() {
                                Style::Surface, 24);
     list.Rect()->pivot = {0, 0};
     list_ = &list.Object();
-    auto token = Token();
+    itemClicks_.clear();
     for (size_t i = 0; i < options.size(); ++i) {
         Button& item = Build::MakeButton(list.Object(), "Item", options[i], {0, 1},
                                          {0, -itemHeight * static_cast<float>(i)}, {size.x, itemHeight},
@@ -68,11 +68,10 @@ void Dropdown::Show() {
         item.Object().GetComponent<RectTransform>()->pivot = {0, 1};
         item.targetGraphic->cornerRadius = 0;
         int index = static_cast<int>(i);
-        item.onClick.Add([this, token, index] {
-            if (!token->alive) return;
+        itemClicks_.push_back(item.onClick.Add([this, index] {
             SetValue(index);
             Hide();
-        });
+        }));
     }
 }
 

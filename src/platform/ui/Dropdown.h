@@ -34,6 +34,7 @@ private:
     int value_ = 0;
     SceneObject* list_ = nullptr;
     SceneObject* blocker_ = nullptr;
+    std::vector<Connection> itemClicks_;  // the open list's items
 };
 
 }  // namespace Platform::UI

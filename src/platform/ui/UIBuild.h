@@ -4,7 +4,7 @@
 //
 //   auto& panel = UI::Build::Panel(canvas, "Venster", {0.5f, 0.5f}, {0, 0}, {900, 500}, UI::Style::Surface, 36);
 //   UI::Build::Label(panel, "Titel", "Foutmelding", 52).Rect()->Stretch(48, 380, 48, 40);
-//   UI::Build::MakeButton(panel, "OK", "OK").onClick.Add([] { ... });
+//   okClicked_ = UI::Build::MakeButton(panel, "OK", "OK").onClick.Add([this] { ... });
 //
 // Sizes are canvas units (the reference resolution is 1080 x 1920).
 #include <string>

@@ -26,14 +26,16 @@ protected:
     std::vector<float> twists;     // rotate deltas, started included
     std::vector<uint32_t> buttons; // first active pointer's state at each translate report
 
+    std::vector<Connection> connections;
+
     void SetUp() override {
-        rec.Tap().Tapped.Add([this] { log.push_back("tap"); });
-        rec.LongPress().LongPressed.Add([this] { log.push_back("long"); });
+        connections.push_back(rec.Tap().Tapped.Add([this] { log.push_back("tap"); }));
+        connections.push_back(rec.LongPress().LongPressed.Add([this] { log.push_back("long"); }));
         auto watch = [this](TransformGesture& g, const std::string& n) {
-            g.TransformStarted.Add([this, &g, n] { log.push_back(n + " start"); Record(g); });
-            g.Transformed.Add([this, &g] { Record(g); });
-            g.TransformCompleted.Add([this, n] { log.push_back(n + " end"); });
-            g.Cancelled.Add([this, n] { log.push_back(n + " cancel"); });
+            connections.push_back(g.TransformStarted.Add([this, &g, n] { log.push_back(n + " start"); Record(g); }));
+            connections.push_back(g.Transformed.Add([this, &g] { Record(g); }));
+            connections.push_back(g.TransformCompleted.Add([this, n] { log.push_back(n + " end"); }));
+            connections.push_back(g.Cancelled.Add([this, n] { log.push_back(n + " cancel"); }));
         };
         watch(rec.Translate(), "drag");
         watch(rec.Rotate(), "twist");
@@ -62,7 +64,7 @@ protected:
 
 TEST_F(Gestures, TapReportsWhereAndWhichPointersWereReleased) {
     std::vector<std::vector<Pointer>> pressed;
-    rec.Translate().PointersPressed.Add([&](const std::vector<Pointer>& p) { pressed.push_back(p); });
+    auto pointersPressedConnection = rec.Translate().PointersPressed.Add([&](const std::vector<Pointer>& p) { pressed.push_back(p); });
     rec.Injector().Tap({120, 80});
     RunInjected();
     EXPECT_EQ(log, (std::vector<std::string>{"tap"}));
@@ -102,7 +104,7 @@ TEST_F(Gestures, APressThatMovesOrLastsIsNoTap) {
 
 TEST_F(Gestures, LongPressFiresWhileHeldWithTheHeldButtonState) {
     uint32_t state = 0;
-    rec.LongPress().LongPressed.Add([&] { state = rec.LongPress().ActivePointers().at(0).buttons; });
+    auto longPressedConnection = rec.LongPress().LongPressed.Add([&] { state = rec.LongPress().ActivePointers().at(0).buttons; });
     rec.Injector().LongPress({50, 60});
     RunInjected();
     EXPECT_EQ(log, (std::vector<std::string>{"long"}));
@@ -126,7 +128,7 @@ TEST_F(Gestures, DragReportsItsWholeMovementOncePerFrame) {
 
 TEST_F(Gestures, TwoFingerDragHasTwoActivePointers) {
     size_t count = 0;
-    rec.Translate().TransformStarted.Add([&] { count = rec.Translate().ActivePointers().size(); });
+    auto transformStartedConnection = rec.Translate().TransformStarted.Add([&] { count = rec.Translate().ActivePointers().size(); });
     rec.Injector().Drag({100, 100}, {100, 300}, 5, 2);
     RunInjected();
     EXPECT_EQ(count, 2u);
@@ -264,26 +266,27 @@ TEST(GestureSequences, RandomInputKeepsStartsAndEndsPaired) {
     };
     Track tracks[3];
     TransformGesture* gestures[3] = {&rec.Translate(), &rec.Rotate(), &rec.Zoom()};
+    std::vector<Connection> connections;
     for (int k = 0; k < 3; ++k) {
         Track& t = tracks[k];
-        gestures[k]->TransformStarted.Add([&t] {
+        connections.push_back(gestures[k]->TransformStarted.Add([&t] {
             if (t.running) t.faults.push_back("started twice");
             t.running = true;
             ++t.starts;
-        });
-        gestures[k]->Transformed.Add([&t] {
+        }));
+        connections.push_back(gestures[k]->Transformed.Add([&t] {
             if (!t.running) t.faults.push_back("transformed while not started");
-        });
+        }));
         auto end = [&t] {
             if (!t.running) t.faults.push_back("ended while not started");
             t.running = false;
             ++t.ends;
         };
-        gestures[k]->TransformCompleted.Add(end);
-        gestures[k]->Cancelled.Add(end);
+        connections.push_back(gestures[k]->TransformCompleted.Add(end));
+        connections.push_back(gestures[k]->Cancelled.Add(end));
     }
     int taps = 0;
-    rec.Tap().Tapped.Add([&] {
+    auto tappedConnection = rec.Tap().Tapped.Add([&] {
         ++taps;
         EXPECT_FALSE(rec.Tap().RecordedPointers().empty());
     });

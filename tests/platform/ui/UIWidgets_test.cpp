@@ -119,7 +119,7 @@ TEST(Buttons, ClickNeedsTheReleaseOverTheSameButton) {
     Scene s;
     int clicks = 0;
     Button& b = Build::MakeButton(*s.canvas, "B", "OK", {0.5f, 0.5f}, {0, 0}, {400, 120});
-    b.onClick.Add([&] { ++clicks; });
+    auto onClickConnection = b.onClick.Add([&] { ++clicks; });
     Vector2 c = Centre(b);
     EventSystem::Tap(c);
     EXPECT_EQ(clicks, 1);
@@ -144,7 +144,8 @@ TEST(Toggles, OneOnInAGroupUnlessSwitchingOffIsAllowed) {
         t.back()->SetGroup(&group);
     }
     std::vector<std::string> changes;
-    for (int i = 0; i < 3; ++i) t[i]->onValueChanged.Add([&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    std::vector<Platform::Connection> connections;
+    for (int i = 0; i < 3; ++i) connections.push_back(t[i]->onValueChanged.Add([&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); }));
     EventSystem::Tap(Centre(*t[0]));
     EventSystem::Tap(Centre(*t[2]));
     EventSystem::Tap(Centre(*t[2]));  // the only one on stays on
@@ -161,7 +162,7 @@ TEST(TextFields, TypingEditingAndSelection) {
     Scene s;
     InputField& f = Build::Field(*s.canvas, "Veld", "Naam");
     std::vector<std::string> changes;
-    f.onValueChanged.Add([&](const std::string& t) { changes.push_back(t); });
+    auto onValueChangedConnection = f.onValueChanged.Add([&](const std::string& t) { changes.push_back(t); });
     EXPECT_TRUE(f.placeholder->Object().ActiveSelf());
     EventSystem::Tap(Centre(f));
     ASSERT_TRUE(f.IsFocused());
@@ -180,7 +181,7 @@ TEST(TextFields, TypingEditingAndSelection) {
     EXPECT_EQ(changes, (std::vector<std::string>{"Bad", "Badkamer", "Badkamr", "Toilet €"}));
     // A tap elsewhere takes the focus and closes the keyboard.
     std::string ended;
-    f.onEndEdit.Add([&](const std::string& t) { ended = t; });
+    auto onEndEditConnection = f.onEndEdit.Add([&](const std::string& t) { ended = t; });
     EventSystem::Tap({5, 5});
     EXPECT_FALSE(f.IsFocused());
     EXPECT_FALSE(Keyboard::IsVisible());
@@ -223,9 +224,10 @@ TEST(ScrollLists, DragScrollsGlidesAndStopsAtTheEnd) {
     list.fitContent = true;
     list.spacing = 10;
     int clicked = -1;
+    std::vector<Platform::Connection> connections;
     for (int i = 0; i < 20; ++i) {
         Button& b = Build::MakeButton(content.Object(), "Rij", "Rij " + std::to_string(i), {0, 1}, {0, 0}, {600, 100});
-        b.onClick.Add([&clicked, i] { clicked = i; });
+        connections.push_back(b.onClick.Add([&clicked, i] { clicked = i; }));
     }
     scroll.content = &content;
     RebuildLayouts();
@@ -298,7 +300,7 @@ TEST(Dropdowns, TapOpensTheListAndAnOptionChoosesAndCloses) {
     d.options = {"Badkamer", "Keuken", "Toilet"};
     d.RefreshShownValue();
     int chosen = -1;
-    d.onValueChanged.Add([&](int v) { chosen = v; });
+    auto onValueChangedConnection = d.onValueChanged.Add([&](int v) { chosen = v; });
     EXPECT_EQ(d.captionText->text, "Badkamer");
     EventSystem::Tap(Centre(d));
     ASSERT_TRUE(d.IsExpanded());
@@ -353,10 +355,10 @@ TEST(TextFields, ButtonTappedWhileAFieldHasFocusClicksEvenWhenLosingFocusMovesIt
     InputField& f = Build::Field(window.Object(), "Veld", "");
     Button& ok = Build::MakeButton(window.Object(), "OK", "OK", {0.5f, 0}, {0, 40}, {300, 120});
     // Lift the window while the field has the focus, as the keyboard lift does.
-    f.onSelect.Add([&] { window.Rect()->anchoredPosition = {0, 200}; });
-    f.onDeselect.Add([&] { window.Rect()->anchoredPosition = {0, 0}; });
+    auto onSelectConnection = f.onSelect.Add([&] { window.Rect()->anchoredPosition = {0, 200}; });
+    auto onDeselectConnection = f.onDeselect.Add([&] { window.Rect()->anchoredPosition = {0, 0}; });
     int clicks = 0;
-    ok.onClick.Add([&] { ++clicks; });
+    auto onClickConnection = ok.onClick.Add([&] { ++clicks; });
     f.ActivateInputField();
     EventSystem::Tap(Centre(ok));
     EXPECT_EQ(clicks, 1);
