@@ -121,6 +121,7 @@ void ProductCatalogue::InvokeReady() {
 
 void ProductCatalogue::Clear() {
     catalogue.clear();
+    heldFiles.clear();
     isReady = false;
     for (auto& container : activeDownloads) detachedDownloads.push_back(std::move(container));
     activeDownloads.clear();
@@ -190,6 +191,8 @@ void ProductCatalogue::DownloadProduct(const std::string& id, ProductPtr data, P
 
     auto container = std::make_shared<ProductDownloadContainer>();
     container->Data = data;
+    // Files that something still shows need no download.
+    ReattachFiles(*data);
 
     // The design's limitation data switches the allowed choices on again later.
     for (const auto& group : data->VariationGroups()) {
@@ -213,6 +216,7 @@ void ProductCatalogue::DownloadProduct(const std::string& id, ProductPtr data, P
 
     if (container->Downloads.empty()) {
         if (callback) callback(true, data);
+        ReleaseFiles(*data);
         return;
     }
     container->Callbacks.push_back(std::move(callback));
@@ -370,6 +374,41 @@ void ProductCatalogue::HandleResult(const std::shared_ptr<ProductDownloadParams>
     owner->erase(std::remove(owner->begin(), owner->end(), container), owner->end());
     const bool all = std::all_of(container->Finished.begin(), container->Finished.end(), [](bool b) { return b; });
     container->Callback(all, all ? container->Data : nullptr);
+    if (all) ReleaseFiles(*container->Data);
+}
+
+void ProductCatalogue::ReleaseFiles(ProductData& product) {
+    const auto& old = product.Geometry;
+    if (!old) return;
+    HeldFiles& held = heldFiles[product.ID];
+    held.texture = old->Texture;
+    held.hasSpecular = old->HasSpecularTexture();
+    held.specular = old->SpecularTexture();
+    held.hasGloss = old->HasGlossTexture();
+    held.gloss = old->GlossTexture();
+    held.picture = product.HasPicture() ? product.Picture() : nullptr;
+    // A new geometry object: products made from the record share the old one and keep it,
+    // with its textures, for as long as they live.
+    auto fresh = std::make_shared<Data::ProductGeometry>();
+    fresh->Mesh = old->Mesh;
+    fresh->CollisionsMesh = old->CollisionsMesh;
+    product.Geometry = std::move(fresh);
+    product.SetPicture(nullptr);
+}
+
+void ProductCatalogue::ReattachFiles(ProductData& product) {
+    auto it = heldFiles.find(product.ID);
+    if (it == heldFiles.end() || !product.Geometry) return;
+    const HeldFiles& held = it->second;
+    Data::ProductGeometry& geometry = *product.Geometry;
+    if (!geometry.HasTexture())
+        if (auto t = held.texture.lock()) geometry.Texture = std::move(t);
+    if (!geometry.HasSpecularTexture() && held.hasSpecular)
+        if (auto t = held.specular.lock()) geometry.SetSpecularTexture(std::move(t));
+    if (!geometry.HasGlossTexture() && held.hasGloss)
+        if (auto t = held.gloss.lock()) geometry.SetGlossTexture(std::move(t));
+    if (!product.HasPicture())
+        if (auto t = held.picture.lock()) product.SetPicture(std::move(t));
 }
 
 bool ProductCatalogue::Attach(ProductDownloadParams& params, ProductData& product,

@@ -9,8 +9,11 @@
 // does not hold and for the session token. Completing a product downloads, through the
 // download cache, whatever it still lacks: picture, model, texture, specular and gloss
 // textures and the pictures of its material variations; the download cache reads and decodes
-// them on its background threads, and they are attached here to the record, which keeps them
-// for the rest of the process. Each result goes to the slot of the file it was requested as,
+// them on its background threads, and they are attached here to the record. The record keeps
+// its meshes and variation pictures; its textures and picture it keeps only until the
+// callbacks have run: whoever shows them holds them (a product in the room, a tile), and when
+// nothing does they are freed, to be decoded again from the cache at the next request. So a
+// large catalogue costs memory in proportion to what is shown, not to its size. Each result goes to the slot of the file it was requested as,
 // never by the text of its path. A model that does not read fails the product; a texture or
 // picture that does not decode leaves the product complete without it (one log line).
 //
@@ -22,6 +25,7 @@
 // Not a scene object: created on first use, survives scene changes. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,7 +158,18 @@ private:
     std::shared_ptr<ProductDownloadContainer> FindContainer(const std::string& productId) const;
     ProductPtr FindInCatalogue(const std::string& id) const;
 
+    // Textures and the picture are decoded for whoever asks for the product and are not kept
+    // by the record afterwards: whoever shows them holds them, and a later request gets them
+    // back from here while they live, or decodes them again from the cache.
+    struct HeldFiles {
+        std::weak_ptr<Platform::Texture> texture, specular, gloss, picture;
+        bool hasSpecular = false, hasGloss = false;
+    };
+    void ReleaseFiles(Data::ProductData& product);
+    void ReattachFiles(Data::ProductData& product);
+
     std::vector<ProductPtr> catalogue;
+    std::map<std::string, HeldFiles> heldFiles;
     bool isReady = false;
     std::vector<std::shared_ptr<ProductDownloadContainer>> activeDownloads;
     // Containers of a previous user's catalogue: they still answer their callbacks, but no new

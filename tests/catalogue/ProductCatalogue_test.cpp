@@ -118,15 +118,25 @@ void AttachEverything(ProductData& p) {
     p.Geometry->SetGlossTexture(Platform::Texture::Create(1, 1));
 }
 
+// What a caller got, holding the product's textures and picture as a product in the room or a
+// tile would (the record itself lets go of them once its callbacks have run).
 struct Answer {
     bool success = false;
     ProductCatalogue::ProductPtr product;
     int calls = 0;
+    std::shared_ptr<Platform::Texture> texture, specular, gloss, picture;
+    void Drop() { texture = specular = gloss = picture = nullptr; }
 };
 
 ProductCatalogue::ProductCallback Into(Answer& answer) {
     return [&answer](bool ok, ProductCatalogue::ProductPtr p) {
         answer.success = ok;
+        if (ok && p) {
+            answer.texture = p->Geometry->Texture;
+            answer.specular = p->Geometry->SpecularTexture();
+            answer.gloss = p->Geometry->GlossTexture();
+            answer.picture = p->HasPicture() ? p->Picture() : nullptr;
+        }
         answer.product = std::move(p);
         ++answer.calls;
     };
@@ -246,24 +256,63 @@ TEST_F(ProductCatalogueTest, ResultsAreAttachedToTheRecordBeforeItIsHandedOut) {
     EXPECT_EQ(answer.product, catalogue().FindProductMetaDataByID("p1"));
     ASSERT_TRUE(p.Geometry->HasMesh());
     ASSERT_EQ(p.Geometry->Mesh->size(), 1u);
-    EXPECT_TRUE(p.HasPicture());
-    ASSERT_TRUE(p.Geometry->Texture);
-    EXPECT_EQ(p.Geometry->Texture->GetName(), "Product p1_texture");
-    ASSERT_TRUE(p.Geometry->SpecularTexture());
-    EXPECT_EQ(p.Geometry->SpecularTexture()->GetName(), "Product p1_specular");
-    ASSERT_TRUE(p.Geometry->GlossTexture());
-    EXPECT_EQ(p.Geometry->GlossTexture()->GetName(), "Product p1_gloss");
+    EXPECT_TRUE(answer.picture);
+    ASSERT_TRUE(answer.texture);
+    EXPECT_EQ(answer.texture->GetName(), "Product p1_texture");
+    ASSERT_TRUE(answer.specular);
+    EXPECT_EQ(answer.specular->GetName(), "Product p1_specular");
+    ASSERT_TRUE(answer.gloss);
+    EXPECT_EQ(answer.gloss->GetName(), "Product p1_gloss");
     for (const auto& v : group->Variations) {
         ASSERT_TRUE(v->Picture) << v->Name;
         EXPECT_EQ(v->Picture->GetWidth(), 2);
     }
     EXPECT_TRUE(catalogue().ActiveDownloads().empty());
 
-    // Attached files are not fetched again.
+    // Files that are still held are not fetched again.
     const size_t before = cache.requests.size();
     Answer again;
     catalogue().FindProductByID("p1", Into(again));
     EXPECT_EQ(cache.Commands(before), (std::vector<std::string>{"/variation/vg/picture/Wit", "/variation/vg/picture/Eiken"}));
+    AnswerAllGood(before);
+    EXPECT_EQ(again.texture, answer.texture);
+}
+
+// The record lets go of its textures and picture once its callbacks have run: they live as
+// long as something shows them, and are decoded again (from the cache) when asked for after.
+TEST_F(ProductCatalogueTest, TexturesAreDecodedOnDemandAndReleasedWhenNothingShowsThem) {
+    catalogue().AddProductMetaData(Product("p1"));
+    Answer shown;
+    catalogue().FindProductByID("p1", Into(shown));
+    AnswerAllGood();
+    ASSERT_TRUE(shown.success);
+    const ProductCatalogue::ProductPtr record = catalogue().FindProductMetaDataByID("p1");
+    EXPECT_FALSE(record->Geometry->HasTexture()) << "the record does not keep the texture";
+    EXPECT_FALSE(record->HasPicture());
+    EXPECT_TRUE(record->Geometry->HasMesh()) << "the model stays";
+    std::weak_ptr<Platform::Texture> texture = shown.texture;
+    ASSERT_FALSE(texture.expired());
+
+    // While shown: a second request gets the same texture without a download.
+    const size_t first = cache.requests.size();
+    Answer second;
+    catalogue().FindProductByID("p1", Into(second));
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(cache.requests.size(), first);
+    EXPECT_EQ(second.texture, shown.texture);
+
+    // Nothing shows it any more: freed, and fetched and decoded again when asked for.
+    shown.Drop();
+    second.Drop();
+    EXPECT_TRUE(texture.expired());
+    Answer third;
+    catalogue().FindProductByID("p1", Into(third));
+    EXPECT_EQ(cache.Commands(first), (std::vector<std::string>{"/product/p1/picture", "/product/p1/texture",
+                                                               "/product/p1/specularTexture",
+                                                               "/product/p1/glossTexture"}));
+    AnswerAllGood(first);
+    EXPECT_TRUE(third.success);
+    EXPECT_TRUE(third.texture);
 }
 
 TEST_F(ProductCatalogueTest, RequestsWhileRunningShareOneContainerAndAreAnsweredInCallOrder) {
@@ -383,6 +432,7 @@ TEST_F(ProductCatalogueTest, UndecodableTexturesLeaveTheProductCompleteWithoutTh
         EXPECT_TRUE(answer.product->Geometry->HasMesh()) << c.suffix;
         EXPECT_EQ(log.Count(std::string("/product/p1") + c.suffix + " does not decode"), 1u) << c.suffix;
         EXPECT_TRUE(log.Contains("p1 (Product p1)")) << c.suffix;
+        // While the others are held, only the missing one is asked for again.
         const size_t before = cache.requests.size();
         catalogue().FindProductByID("p1", {});
         EXPECT_EQ(cache.Commands(before), (std::vector<std::string>{std::string("/product/p1") + c.suffix}));
@@ -413,10 +463,11 @@ TEST_F(ProductCatalogueTest, ResultsGoToTheirFileWhateverTheIdSays) {
         const ProductData& p = *answer.product;
         const std::string path = "/product/" + id;
         ASSERT_TRUE(p.Geometry->HasMesh() && p.Geometry->Mesh->size() == 1u) << id;
-        EXPECT_EQ(answer.product->Picture()->GetWidth(), widths[path + "/picture"]) << id;
-        EXPECT_EQ(p.Geometry->Texture->GetWidth(), widths[path + "/texture"]) << id;
-        EXPECT_EQ(p.Geometry->SpecularTexture()->GetWidth(), widths[path + "/specularTexture"]) << id;
-        EXPECT_EQ(p.Geometry->GlossTexture()->GetWidth(), widths[path + "/glossTexture"]) << id;
+        ASSERT_TRUE(answer.picture && answer.texture && answer.specular && answer.gloss) << id;
+        EXPECT_EQ(answer.picture->GetWidth(), widths[path + "/picture"]) << id;
+        EXPECT_EQ(answer.texture->GetWidth(), widths[path + "/texture"]) << id;
+        EXPECT_EQ(answer.specular->GetWidth(), widths[path + "/specularTexture"]) << id;
+        EXPECT_EQ(answer.gloss->GetWidth(), widths[path + "/glossTexture"]) << id;
         EXPECT_EQ(p.VariationGroups()[0]->Variations[0]->Picture->GetWidth(),
                   widths["/variation/picture/picture/texture"])
             << id;
@@ -444,9 +495,9 @@ TEST_F(ProductCatalogueTest, DecodedFilesAreAttachedAsTheyArrive) {
         r.result(DownloadManager::Delivery{true, empty, r.command, r.type, nullptr, nullptr, &decoded, false});
     }
     ASSERT_TRUE(answer.success);
-    EXPECT_EQ(answer.product->Geometry->Texture, sent["/product/p1/texture"]);
-    EXPECT_EQ(answer.product->Geometry->GlossTexture(), sent["/product/p1/glossTexture"]);
-    EXPECT_EQ(answer.product->Geometry->GlossTexture()->GetName(), "Product p1_gloss");
+    EXPECT_EQ(answer.texture, sent["/product/p1/texture"]);
+    EXPECT_EQ(answer.gloss, sent["/product/p1/glossTexture"]);
+    EXPECT_EQ(answer.gloss->GetName(), "Product p1_gloss");
     EXPECT_EQ((*answer.product->Geometry->Mesh)[0]->GetName(), "body");
 }
 
