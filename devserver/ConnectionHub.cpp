@@ -163,6 +163,7 @@ RequestFrame FrameRequest(std::string_view bytes, size_t maxHeaderBytes, size_t 
     // A body framed two ways is how requests are smuggled past a proxy: refused, not guessed at.
     if (haveLength && chunked) return Refuse(f, 400);
     if (tooBig) return Refuse(f, 413);
+    f.bodyBytes = contentLength;
     const size_t bodyStart = headerEnd + 4;
     if (!chunked) {
         if (bytes.size() < bodyStart + contentLength) return f;
@@ -211,6 +212,7 @@ RequestFrame FrameRequest(std::string_view bytes, size_t maxHeaderBytes, size_t 
             return f;
         }
         body += chunk;
+        f.bodyBytes = body;
         if (body > maxBodyBytes) return Refuse(f, 413);
         if (bytes.size() < p + chunk + 2) return f;
         if (bytes.substr(p + chunk, 2) != "\r\n") return Refuse(f, 400);
@@ -456,6 +458,11 @@ struct ConnectionHub::Impl {
         const RequestFrame f = FrameRequest(c->in, limits.maxHeaderBytes, limits.maxBodyBytes);
         if (f.state == RequestFrame::State::Refused) {
             RefuseAndDrain(c, f.status);
+            return;
+        }
+        // Only the upload paths may send large bodies: refused as soon as the length is known.
+        if (f.bodyBytes > limits.maxSmallBodyBytes && !(limits.takesUploads && limits.takesUploads(f.target))) {
+            RefuseAndDrain(c, 413);
             return;
         }
         if (f.state == RequestFrame::State::Partial) {

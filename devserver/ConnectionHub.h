@@ -34,7 +34,9 @@ struct ConnectionLimits {
     int64_t crowdedIdleTimeoutMs = 250; // the same while more than half of maxConnections are open
     int64_t writeTimeoutMs = 10000;     // one answer
     size_t maxHeaderBytes = 16 * 1024;
-    size_t maxBodyBytes = 16 * 1024 * 1024;
+    size_t maxBodyBytes = 16 * 1024 * 1024;  // on the paths that take uploads
+    size_t maxSmallBodyBytes = 1024 * 1024;  // on every other path
+    std::function<bool(std::string_view target)> takesUploads;
     size_t maxRequestsPerConnection = 1000;
 };
 
@@ -46,6 +48,7 @@ struct RequestFrame {
     int status = 0;           // Refused: the status to answer with
     bool headersDone = false; // the header block has arrived
     bool expectContinue = false;
+    size_t bodyBytes = 0;     // announced (Content-Length) or arrived so far (chunks)
     std::string target;       // the request target, once the request line has arrived
 };
 // Frames the request at the start of `bytes`: Content-Length and chunked bodies; a body framed

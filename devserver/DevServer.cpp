@@ -485,7 +485,12 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
         limits.maxPerAddress = options.maxConnectionsPerAddress;
         limits.requestDeadlineMs = options.requestDeadlineMs;
         limits.idleTimeoutMs = options.keepAliveIdleMs;
-        limits.maxBodyBytes = options.maxScreenshotBytes + 64 * 1024;
+        limits.maxBodyBytes = options.maxScreenshotBytes + 64 * 1024;  // room for the multipart framing
+        limits.maxSmallBodyBytes = options.maxJsonBodyBytes + 64 * 1024;  // the routes answer 413 past the limit
+        limits.takesUploads = [](std::string_view target) {
+            const std::string_view path = target.substr(0, target.find('?'));
+            return path.rfind("/locations/", 0) == 0 && path.find("/send3DImages/") != std::string_view::npos;
+        };
         std::string hubError;
         HubServer* server = plain.get();
         if (!impl.hub.Start(

@@ -278,6 +278,17 @@ TEST_F(Connections, ChunkedAndOversizedBodiesAreReadOrRefusedWhole) {
     const std::string refused = big.Read(3000);
     EXPECT_EQ(refused.rfind("HTTP/1.1 413", 0), 0u) << refused.substr(0, 200);
     EXPECT_NE(refused.find("Het verzoek is te groot."), std::string::npos);
+
+    // Large bodies are for uploads only: elsewhere a body beyond the JSON limit is refused as
+    // soon as it is announced, before the client sends it.
+    RawConnection announced(server_.Port(), "127.0.0.9");
+    announced.Send("POST /configuration/loc-12-bathroom HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                   std::to_string(options_.maxJsonBodyBytes + 1024 * 1024) + "\r\n\r\n");
+    EXPECT_EQ(announced.Read(2000, "\r\n\r\n").rfind("HTTP/1.1 413", 0), 0u);
+    RawConnection upload(server_.Port(), "127.0.0.9");
+    upload.Send("POST /locations/loc-12-bathroom/send3DImages/front HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                std::to_string(options_.maxJsonBodyBytes + 1024 * 1024) + "\r\n\r\n");
+    EXPECT_EQ(upload.Read(500), "") << "an upload of that size is waited for";
 }
 
 TEST_F(Connections, ABodyAnnouncedWithExpectContinueIsAskedForAndRead) {
