@@ -335,38 +335,54 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
     }
     // Row by row, only the cells under the triangle itself: a thin ear lying across the grid
     // (a star's spike) covers few of the cells of its box. Each row's slab is widened a little
-    // so that a corner on the triangle's edge is never missed by rounding.
-    const Vector2* corners[3] = {&a, &b, &c};
+    // so that a corner on the triangle's edge is never missed by rounding; within the slab the
+    // triangle spans the x of its edges at the slab's bounds and of its middle corner.
+    // The corners from lowest to highest: the long edge runs from lo to hi, the short chain
+    // through mid. x along an edge at height y is x0 + (y - y0) * dx/dy.
+    const Vector2* lo = &a;
+    const Vector2* mid = &b;
+    const Vector2* hi = &c;
+    if (mid->y < lo->y) std::swap(lo, mid);
+    if (hi->y < mid->y) std::swap(mid, hi);
+    if (mid->y < lo->y) std::swap(lo, mid);
+    auto inverseSlope = [](const Vector2& p, const Vector2& q) { return q.y != p.y ? (q.x - p.x) / (q.y - p.y) : 0.0f; };
+    const float longSlope = inverseSlope(*lo, *hi), lowSlope = inverseSlope(*lo, *mid), highSlope = inverseSlope(*mid, *hi);
+    auto longX = [&](float y) { return lo->x + (y - lo->y) * longSlope; };
+    auto shortX = [&](float y) { return y <= mid->y ? lo->x + (y - lo->y) * lowSlope : mid->x + (y - mid->y) * highSlope; };
     const float marginY = 0.01f * cellH_, marginX = 0.01f * cellW_;
     for (int y = y0; y <= y1; ++y) {
-        const float slabLo = y == y0 ? loY : minY_ + static_cast<float>(y) * cellH_ - marginY;
-        const float slabHi = y == y1 ? hiY : minY_ + static_cast<float>(y + 1) * cellH_ + marginY;
-        float rowLo = std::numeric_limits<float>::infinity(), rowHi = -rowLo;
-        for (int k = 0; k < 3; ++k) {
-            const Vector2& p = *corners[k];
-            const Vector2& q = *corners[(k + 1) % 3];
-            if (p.y >= slabLo && p.y <= slabHi) {
-                rowLo = std::min(rowLo, p.x);
-                rowHi = std::max(rowHi, p.x);
-            }
-            for (float edge : {slabLo, slabHi}) {
-                if ((p.y < edge && q.y > edge) || (p.y > edge && q.y < edge)) {
-                    const float x = p.x + (q.x - p.x) * ((edge - p.y) / (q.y - p.y));
-                    rowLo = std::min(rowLo, x);
-                    rowHi = std::max(rowHi, x);
-                }
-            }
+        const float slabLo = std::max(loY, y == y0 ? loY : minY_ + static_cast<float>(y) * cellH_ - marginY);
+        const float slabHi = std::min(hiY, y == y1 ? hiY : minY_ + static_cast<float>(y + 1) * cellH_ + marginY);
+        if (slabLo > slabHi) {
+            continue;
+        }
+        float rowLo = std::min({longX(slabLo), longX(slabHi), shortX(slabLo), shortX(slabHi)});
+        float rowHi = std::max({longX(slabLo), longX(slabHi), shortX(slabLo), shortX(slabHi)});
+        if (mid->y >= slabLo && mid->y <= slabHi) {
+            rowLo = std::min(rowLo, mid->x);
+            rowHi = std::max(rowHi, mid->x);
+        }
+        if (lo->y == hi->y) {  // flat: the whole triangle lies in this row
+            rowLo = loX;
+            rowHi = hiX;
         }
         if (rowLo > rowHi) {
             continue;
         }
         const int rx0 = std::max(x0, GridCell(rowLo - marginX, minX_, invCellW_, gridSize_));
         const int rx1 = std::min(x1, GridCell(rowHi + marginX, minX_, invCellW_, gridSize_));
+        // Corners outside the row's part of the triangle (widened by the margin) cannot block.
+        const float keepLo = rowLo - marginX, keepHi = rowHi + marginX;
         for (int x = rx0; x <= rx1; ++x) {
             const int cell = y * gridSize_ + x;
             const int begin = cellStart_[cell], end = begin + cellCount_[cell];
             for (int s = begin; s < end; ++s) {
-                if (blocks(cellItems_[s])) {
+                const int p = cellItems_[s];
+                const float px = points_[p].x;
+                if (px < keepLo || px > keepHi) {
+                    continue;
+                }
+                if (blocks(p)) {
                     return false;
                 }
             }
