@@ -132,15 +132,12 @@ Failure Classify(CURLcode code, bool tooLarge) {
     switch (code) {
     case CURLE_FILESIZE_EXCEEDED: return Failure::TooLarge;
     case CURLE_OPERATION_TIMEDOUT: return Failure::Timeout;
+    // The server's certificate or name was refused. (A handshake that fails for other reasons,
+    // or a CA bundle of our own that cannot be read, is no verdict on the server.)
     case CURLE_PEER_FAILED_VERIFICATION:  // also the unknown-authority case (CURLE_SSL_CACERT)
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE: return Failure::Tls;
+    case CURLE_SSL_INVALIDCERTSTATUS: return Failure::Tls;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:

@@ -58,7 +58,7 @@ struct Request {
 enum class Failure {
     None,
     Connect,   // refused, unreachable, name not resolved, dropped connection
-    Tls,       // the server's certificate or host name was refused, or no safe connection could be made
+    Tls,       // the server's certificate or host name was refused
     Timeout,   // the connect time-out, the low-speed rule or the total deadline ran out
     TooLarge,  // the body grew beyond its limit and was cut off
     File,      // a local file could not be read

@@ -134,6 +134,7 @@ TEST_F(HttpClientTest, TransportFailuresAreNotReceived) {
     RawServer dropping("");
     RawServer cutShort("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
     RawServer garbage("SSH-2.0-OpenSSH_9.2\r\n");
+    TestServer plainHttp;
     struct Case {
         const char* what;
         std::string url;
@@ -144,6 +145,8 @@ TEST_F(HttpClientTest, TransportFailuresAreNotReceived) {
         {"body cut short", cutShort.Url() + "/x", Http::Failure::Connect},
         {"not HTTP", garbage.Url() + "/x", Http::Failure::Other},
         {"file scheme refused", "file:///etc/hostname", Http::Failure::Other},
+        // No certificate was refused: a failed handshake is not reported as an unsafe server.
+        {"TLS to a plain server", "https" + plainHttp.Url().substr(4) + "/x", Http::Failure::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
