@@ -44,15 +44,17 @@ std::string RandomBoundary() {
     return b;
 }
 
-// A request to the endpoint with the token set in the given header set, which it carries, and
-// the deadline and body limit of its kind.
-Http::Request AuthorizedRequest(Http::Method method, WebRequester::HeaderMap& headers, const std::string& path,
+// A request to the endpoint with the given header set and the caller's token, and the deadline
+// and body limit of its kind. The token goes into this request's copy of the headers only: the
+// process-wide sets never hold it, so nothing keeps a session's token after its log-out.
+Http::Request AuthorizedRequest(Http::Method method, const WebRequester::HeaderMap& headers, const std::string& path,
                                 const std::string& token, TransferKind kind) {
-    headers.Set(WebRequester::authTokenName, token);
+    WebRequester::HeaderMap withToken = headers;
+    withToken.Set(WebRequester::authTokenName, token);
     Http::Request req;
     req.method = method;
     req.url = State().endpoint + path;
-    req.headers = ToHeaders(headers);
+    req.headers = ToHeaders(withToken);
     const TransferLimit& limit = State().limits.For(kind);
     req.maxBodyBytes = limit.maxBytes;
     req.deadline = limit.Deadline();

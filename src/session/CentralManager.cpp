@@ -57,14 +57,24 @@ std::string VersionText(const bj::object& document, std::string_view key) {
 }
 
 // Who owns a catalogue: the account id, or for a deep-link session (which has no id) its token.
-std::string OwnerKey(const Data::User& user) { return user.ID.empty() ? "token:" + user.Token : "id:" + user.ID; }
+// The token itself is never kept here: a key of it must not outlive the session's log-out.
+std::string OwnerKey(const Data::User& user) {
+    return user.ID.empty() ? "token#" + std::to_string(std::hash<std::string>{}(user.Token)) : "id:" + user.ID;
+}
+
+// Overwritten before it is released, so the freed memory does not hold it either.
+void WipeToken(Data::User& user) {
+    std::fill(user.Token.begin(), user.Token.end(), '\0');
+    user.Token.clear();
+    user.Token.shrink_to_fit();
+}
 
 }  // namespace
 
 CentralManager::CentralManager() {
-    OnLocationChanged.Add([](LocationPtr) {});
-    OnSubAreaChanged.Add([](SubAreaPtr) {});
-    DesignChanged.Add([](DesignPtr) {});
+    placeholders_.push_back(OnLocationChanged.Add([](LocationPtr) {}));
+    placeholders_.push_back(OnSubAreaChanged.Add([](SubAreaPtr) {}));
+    placeholders_.push_back(DesignChanged.Add([](DesignPtr) {}));
 }
 
 // --- Helpers ---
@@ -149,22 +159,22 @@ void CentralManager::OnLoggedIn(const std::optional<Data::User>& user, AccountTy
 }
 
 void CentralManager::LogIn(const std::string& email, const std::string& password, LoginCallback callback) {
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.Login(Lower(email), password,
                      [this, alive, callback = std::move(callback)](bool ok, std::optional<Data::User> user,
                                                                    const std::string& error) {
-                         if (!alive.lock()) return;
+                         if (!alive) return;
                          OnLoggedIn(user, AccountType::PLANNER, callback, ok, error);
                      });
 }
 
 void CentralManager::LogIn(const std::string& houseNumber, const std::string& houseNumberAddition,
                            const std::string& postcode, const std::string& pin, LoginCallback callback) {
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.Login(Upper(postcode), houseNumber, houseNumberAddition, pin,
                      [this, alive, callback = std::move(callback)](bool ok, std::optional<Data::User> user,
                                                                    const std::string& error) {
-                         if (!alive.lock()) return;
+                         if (!alive) return;
                          OnLoggedIn(user, AccountType::TENANT, callback, ok, error);
                      });
 }
@@ -177,7 +187,10 @@ void CentralManager::DeepLinkLogin(const std::string& token) {
 }
 
 void CentralManager::LogOut() {
-    apiManager.Logout(Token());  // the backend ends the session; the token stays as it is here
+    apiManager.Logout(Token());  // the backend ends the session first
+    // Then it leaves the process: the user object stays (HasUser) until the next login
+    // replaces it, but no longer holds the token nor opens the backend.
+    if (_currentUser) WipeToken(*_currentUser);
     SetCurrentUser(nullptr);  // ignored: the user object stays until the next login
     SetSelectedLocation(nullptr);
     SetSelectedProject(nullptr);
@@ -189,9 +202,9 @@ void CentralManager::RefreshSession(SuccessCallback callback) {
         if (callback) callback(false);
         return;
     }
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.RefreshSession(Token(), [alive, callback = std::move(callback)](bool ok) {
-        if (alive.lock() && callback) callback(ok);
+        if (alive && callback) callback(ok);
     });
 }
 
@@ -200,9 +213,9 @@ void CentralManager::AcceptTerms(TermsCallback callback) {
         if (callback) callback(false, "No user logged in");
         return;
     }
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.PostTerms(Token(), [alive, callback = std::move(callback)](bool ok, const std::string& text) {
-        if (alive.lock() && callback) callback(ok, text);
+        if (alive && callback) callback(ok, text);
     });
 }
 
@@ -216,11 +229,11 @@ void CentralManager::OnUserChanged(UserPtr user) {
         catalogueOwner_ = OwnerKey(*user);
         fillState_ = FillState::Idle;
     }
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     Platform::Engine* engine = Platform::Engine::Current();
     if (!engine) return;
     engine->WaitSeconds(Platform::Component::Token(), kCatalogueDelaySeconds, [this, alive] {
-        if (alive.lock()) PopulateProductCatalogue({});
+        if (alive) PopulateProductCatalogue({});
     });
 }
 
@@ -228,10 +241,10 @@ void CentralManager::OnUserChanged(UserPtr user) {
 
 void CentralManager::GetLocations(std::function<void(const std::vector<Data::Location>&)> callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetLocations(Token(), [this, alive, callback = std::move(callback)](
                                          bool ok, std::vector<Data::Location> list, const std::string& error) {
-        if (!alive.lock()) return;
+        if (!alive) return;
         if (ok) {
             _locations = std::move(list);
             if (callback) callback(_locations);
@@ -245,11 +258,11 @@ void CentralManager::GetLocations(std::function<void(const std::vector<Data::Loc
 void CentralManager::GetReferenceAreas(
     std::function<void(const std::optional<std::vector<Data::SubAreaData>>&)> callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetReferenceAreas(
         Token(), [this, alive, callback = std::move(callback)](
                      bool ok, std::optional<std::vector<Data::SubAreaData>> areas, const std::string& error) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             if (ok && areas) {
                 ReferenceAreas = *areas;
             } else {
@@ -263,12 +276,12 @@ void CentralManager::GetReferenceAreas(
 void CentralManager::GetLatestConfiguration(const std::string& configID, bool debug,
                                             std::function<void(std::shared_ptr<Data::ConfigurationData>)> callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetLatestConfiguration(
         Token(), configID, debug,
         [this, alive, callback = std::move(callback)](bool ok, std::optional<Data::ConfigurationData> config,
                                                       const std::string& error) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             std::shared_ptr<Data::ConfigurationData> result;
             if (ok && config)
                 result = std::make_shared<Data::ConfigurationData>(std::move(*config));
@@ -280,18 +293,18 @@ void CentralManager::GetLatestConfiguration(const std::string& configID, bool de
 
 void CentralManager::GetTextualQuestions(std::function<void(const std::string& response)> callback) {
     if (!HasUser() || _currentUser->Type == AccountType::PLANNER) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetTextualQuestions(Token(), [alive, callback = std::move(callback)](bool, const std::string& text) {
-        if (alive.lock() && callback) callback(text);
+        if (alive && callback) callback(text);
     });
 }
 
 void CentralManager::PostTextualQuestions(const std::string& json, std::function<void()> callback) {
     if (!HasUser() || _currentUser->Type == AccountType::PLANNER) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.PostTextualQuestions(Token(), json,
                                     [this, alive, callback = std::move(callback)](bool ok, const std::string& text) {
-                                        if (!alive.lock()) return;
+                                        if (!alive) return;
                                         if (!ok) ShowJsonError("Error", "Kon de textuele vragen niet opslaan! " + text);
                                         if (callback) callback();
                                     });
@@ -299,20 +312,20 @@ void CentralManager::PostTextualQuestions(const std::string& json, std::function
 
 void CentralManager::OrderLocation(const std::string& locationID, SuccessCallback callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.OrderLocationAsTenant(locationID, Token(),
                                      [alive, callback = std::move(callback)](bool ok, const std::string&) {
-                                         if (alive.lock() && callback) callback(ok);
+                                         if (alive && callback) callback(ok);
                                      });
 }
 
 void CentralManager::PostScreenshot(const std::string& subareaID, const std::string& sideName, const Bytes& bytes,
                                     SuccessCallback callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.PostScreenshots(subareaID, sideName, bytes, Token(),
                                [this, alive, callback = std::move(callback)](bool ok, const std::string& error) {
-                                   if (!alive.lock()) return;
+                                   if (!alive) return;
                                    if (!ok) ShowJsonError("Error", error);
                                    if (callback) callback(ok);
                                });
@@ -328,10 +341,10 @@ void CentralManager::SaveCurrentConfiguration(bool choicesSubmitted, SuccessCall
         if (callback) callback(false);
         return;
     }
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.PostConfiguration(_subarea->ID, *body, Token(),
                                  [this, alive, callback = std::move(callback)](bool ok, const std::string& error) {
-                                     if (!alive.lock()) return;
+                                     if (!alive) return;
                                      if (ok) {
                                          if (Messenger* messenger = Messenger::Instance())
                                              messenger->AddNotification("Succesvol opgeslagen!");
@@ -350,12 +363,12 @@ void CentralManager::SaveCurrentDesign(SuccessCallback callback) {
 void CentralManager::GetProductMetaData(const std::string& productID, bool storeInCatalogue,
                                         std::function<void(std::optional<Data::ProductData>)> callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetProductMetaData(
         Token(), productID,
         [alive, productID, storeInCatalogue, callback = std::move(callback)](
             bool ok, std::optional<Data::ProductData> product, const std::string& error) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             // A failed request carries no record, whatever the API layer filled in.
             if (!ok) {
                 Platform::Log::Warning("[CentralManager.GetProductMetaData] product " + productID + ": " + error);
@@ -372,12 +385,12 @@ void CentralManager::GetProductMetaData(const std::string& productID, bool store
 void CentralManager::GetProductPicture(const std::string& productID,
                                        std::function<void(std::shared_ptr<Data::PictureSprite>)> callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetProductPicture(
         Token(), productID,
         [this, alive, productID, callback = std::move(callback)](
             bool ok, std::shared_ptr<Data::PictureSprite> picture, const std::string&) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             if (ok && picture)
                 ProductCatalogue::Instance().SetPictureForProduct(productID, picture->texture);
             else
@@ -389,12 +402,12 @@ void CentralManager::GetProductPicture(const std::string& productID,
 void CentralManager::GetVariationTexture(const std::string& groupID, const std::string& variationName,
                                          std::function<void(std::shared_ptr<Platform::Texture>)> callback) {
     if (!HasUser()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetVariationTexture(
         Token(), groupID, variationName,
         [this, alive, variationName, callback = std::move(callback)](
             bool ok, std::shared_ptr<Platform::Texture> texture, const std::string&) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             if (!ok || !texture) {
                 ShowMessage("Foutmelding", "Kan de variatieTexture niet downloaden voor " + variationName);
                 return;
@@ -438,11 +451,11 @@ void CentralManager::PopulateProductCatalogue(std::function<void()> callback) {
     fillState_ = FillState::Running;
     missingRecords_ = 0;
 
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     apiManager.GetProductCatalogueIndex(Token(), [this, alive, fill, callback = std::move(callback)](
                                                      bool ok, std::optional<std::vector<Data::ProductReference>> index,
                                                      const std::string& error) {
-        if (!alive.lock() || fill != fillGeneration_) return;
+        if (!alive || fill != fillGeneration_) return;
         if (!ok || !index) {
             fillState_ = FillState::Failed;
             ShowJsonError("error", error);
@@ -463,7 +476,7 @@ void CentralManager::PopulateProductCatalogue(std::function<void()> callback) {
         for (const Data::ProductReference& entry : *index) {
             GetProductMetaData(entry.ID, false,
                                [this, alive, fill, answered, missing, total, callback](std::optional<Data::ProductData> product) {
-                                   if (!alive.lock()) return;
+                                   if (!alive) return;
                                    const bool current = fill == fillGeneration_;
                                    if (product && current) ProductCatalogue::Instance().AddProductMetaData(*product);
                                    if (!product) ++*missing;
@@ -517,14 +530,14 @@ std::optional<bool> CentralManager::IsAppOlderThan(const std::string& versionTex
 
 void CentralManager::CheckVersionDocument(const bj::object& versionInfo) {
     if (IsAppOlderThan(VersionText(versionInfo, "minimumSupportedVersion")).value_or(false)) {
-        ShowMessage(kUpdateTitle, kUnsupportedText, [this, alive = std::weak_ptr<int>(alive_)] {
-            if (alive.lock()) OpenStorePage();
+        ShowMessage(kUpdateTitle, kUnsupportedText, [this, alive = MakeRef<CentralManager>()] {
+            if (alive) OpenStorePage();
         }, "Download");
         return;
     }
     if (!IsAppOlderThan(VersionText(versionInfo, "latestVersion")).value_or(false)) return;
-    auto answer = [this, alive = std::weak_ptr<int>(alive_)](bool download) {
-        if (download && alive.lock()) OpenStorePage();
+    auto answer = [this, alive = MakeRef<CentralManager>()](bool download) {
+        if (download && alive) OpenStorePage();
     };
     if (Messenger* messenger = Messenger::Instance())
         messenger->AddDialog(kUpdateTitle, kOutdatedText, answer, "Download", "Later");
@@ -535,19 +548,19 @@ void CentralManager::CheckVersionDocument(const bj::object& versionInfo) {
 // --- Lifecycle ---
 
 void CentralManager::Awake() {
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     ProductCatalogue::SessionHooks hooks;
     // Without a user the catalogue is told at once that there is no record, so no product
     // request waits for an answer that will never come.
     hooks.getProductMetaData = [this, alive](const std::string& id, ProductCatalogue::SessionHooks::RecordCallback done) {
-        if (!alive.lock() || !HasUser()) {
+        if (!alive || !HasUser()) {
             done(std::nullopt);
             return;
         }
         GetProductMetaData(id, false, std::move(done));
     };
     hooks.getTestProduct = [this, alive](const std::string& id, ProductCatalogue::SessionHooks::RecordCallback done) {
-        if (!alive.lock() || !HasUser()) {
+        if (!alive || !HasUser()) {
             done(std::nullopt);
             return;
         }
@@ -555,13 +568,13 @@ void CentralManager::Awake() {
             done(ok ? std::move(product) : std::nullopt);
         });
     };
-    hooks.token = [this, alive]() -> std::string { return alive.lock() ? Token() : std::string(); };
+    hooks.token = [this, alive]() -> std::string { return alive ? Token() : std::string(); };
     ProductCatalogue::Instance().SetSessionHooks(std::move(hooks));
 
     // A record asked for its missing picture fetches it through the session (nothing without a user).
     Data::ProductData::SetPictureRequester(
         [this, alive](const std::string& productId, Data::ProductData::PictureCompletion done) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             GetProductPicture(productId, [done = std::move(done)](std::shared_ptr<Data::PictureSprite> picture) {
                 if (picture && picture->texture) done(picture->texture);
             });
@@ -572,12 +585,12 @@ void CentralManager::Start() {
     userChangedHandler_ = UserChanged.Add([this](UserPtr user) { OnUserChanged(std::move(user)); });
     Platform::Engine* engine = Platform::Engine::Current();
     if (!engine) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     engine->WaitSeconds(Platform::Component::Token(), kVersionCheckDelaySeconds, [this, alive] {
-        if (!alive.lock()) return;
+        if (!alive) return;
         GetCompatibleVersion([this, alive](bool ok, const bj::object& versionInfo) {
             // A document that is missing or no JSON object ends the check without a message.
-            if (alive.lock() && ok) CheckVersionDocument(versionInfo);
+            if (alive && ok) CheckVersionDocument(versionInfo);
         });
     });
 }
@@ -601,12 +614,12 @@ void CentralManager::Update() {
 
 void CentralManager::OnApplicationPause(bool paused) {
     if (paused || !HasUser() || Token().empty()) return;
-    std::weak_ptr<int> alive = alive_;
+    Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
     RefreshSession([this, alive](bool ok) {
-        if (ok || !alive.lock()) return;
+        if (ok || !alive) return;
         ShowMessage("Sessie verlopen", "Uw sessie is verlopen.Log opnieuw in om door te kunnen gaan",
                     [this, alive] {
-                        if (!alive.lock()) return;
+                        if (!alive) return;
                         if (sessionExpiredLogOut)
                             sessionExpiredLogOut();
                         else
@@ -616,11 +629,9 @@ void CentralManager::OnApplicationPause(bool paused) {
 }
 
 void CentralManager::OnDestroy() {
-    if (userChangedHandler_) UserChanged.Remove(userChangedHandler_);
-    userChangedHandler_ = 0;
+    userChangedHandler_.Disconnect();
     ProductCatalogue::Instance().SetSessionHooks({});
     Data::ProductData::SetPictureRequester({});
-    alive_.reset();
 }
 
 }  // namespace Velto

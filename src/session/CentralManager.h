@@ -121,7 +121,8 @@ public:
                const std::string& pin, LoginCallback callback);
     // A resident session from a deep link's token, sent unchanged on later requests.
     void DeepLinkLogin(const std::string& token);
-    // Clears the selection; the user object stays until the next login replaces it.
+    // Clears the selection and the session token (wiped in the user object, which every holder
+    // shares); the user object stays until the next login replaces it.
     void LogOut();
     void RefreshSession(SuccessCallback callback);
     void AcceptTerms(TermsCallback callback);
@@ -188,14 +189,13 @@ private:
     SubAreaPtr _subarea;
     ProjectPtr _selectedProject;
 
-    Platform::Signal<UserPtr>::Id userChangedHandler_ = 0;
+    Platform::Connection userChangedHandler_;
+    std::vector<Platform::Connection> placeholders_;  // the do-nothing subscribers
     // Which user's products the catalogue holds: the user id, or the token of a deep link.
     std::string catalogueOwner_;
     uint64_t fillGeneration_ = 0;
     FillState fillState_ = FillState::Idle;
     size_t missingRecords_ = 0;
-    // Lets backend answers that arrive after the manager is gone find out.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace Velto

@@ -13,6 +13,8 @@
 #include "catalogue/ProductCatalogue.h"
 #include "core/Versioning.h"
 #include "net/WebRequester.h"
+#include "net/WebRequesterSettings.h"
+#include "platform/http/MemoryTransport.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -90,11 +92,11 @@ std::shared_ptr<SubAreaData> SubAreaWithDesigns(std::vector<std::string> designI
 
 TEST_F(CentralManagerTest, LocationIsAnnouncedBeforeItIsStoredAndSubAreaAfter) {
     std::vector<std::string> log;
-    manager->OnLocationChanged.Add([&](CentralManager::LocationPtr l) {
+    auto onLocationChangedConnection = manager->OnLocationChanged.Add([&](CentralManager::LocationPtr l) {
         log.push_back("location " + (l ? l->ID : "none") + ", stored " +
                       (manager->SelectedLocation() ? manager->SelectedLocation()->ID : "none"));
     });
-    manager->OnSubAreaChanged.Add([&](CentralManager::SubAreaPtr s) {
+    auto onSubAreaChangedConnection = manager->OnSubAreaChanged.Add([&](CentralManager::SubAreaPtr s) {
         log.push_back("subarea " + (s ? s->ID : "none") + ", stored " +
                       (manager->SelectedSubArea() ? manager->SelectedSubArea()->ID : "none"));
     });
@@ -112,7 +114,7 @@ TEST_F(CentralManagerTest, LocationIsAnnouncedBeforeItIsStoredAndSubAreaAfter) {
 
 TEST_F(CentralManagerTest, SelectedDesignFollowsTheSubAreasConfiguration) {
     std::vector<std::string> changes;
-    manager->DesignChanged.Add([&](CentralManager::DesignPtr d) { changes.push_back(d ? *d->ID : "none"); });
+    auto designChangedConnection = manager->DesignChanged.Add([&](CentralManager::DesignPtr d) { changes.push_back(d ? *d->ID : "none"); });
     EXPECT_EQ(manager->SelectedDesign(), nullptr);
 
     auto area = SubAreaWithDesigns({"d1", "d2"});
@@ -136,7 +138,7 @@ TEST_F(CentralManagerTest, SelectedDesignFollowsTheSubAreasConfiguration) {
 
 TEST_F(CentralManagerTest, UserIsReplacedOnlyByAnotherUser) {
     std::vector<CentralManager::UserPtr> seen;
-    manager->UserChanged.Add([&](CentralManager::UserPtr u) { seen.push_back(u); });
+    auto userChangedConnection = manager->UserChanged.Add([&](CentralManager::UserPtr u) { seen.push_back(u); });
     auto first = Login();
     manager->SetCurrentUser(first);
     manager->SetCurrentUser(nullptr);
@@ -155,8 +157,8 @@ TEST_F(CentralManagerTest, DeepLinkLoginMakesAResidentHoldingOnlyTheToken) {
 
 TEST_F(CentralManagerTest, LogOutClearsTheSelectionButKeepsTheUser) {
     std::vector<std::string> log;
-    manager->OnLocationChanged.Add([&](CentralManager::LocationPtr l) { log.push_back(l ? "location" : "no location"); });
-    manager->OnSubAreaChanged.Add([&](CentralManager::SubAreaPtr s) { log.push_back(s ? "subarea" : "no subarea"); });
+    auto onLocationChangedConnection = manager->OnLocationChanged.Add([&](CentralManager::LocationPtr l) { log.push_back(l ? "location" : "no location"); });
+    auto onSubAreaChangedConnection = manager->OnSubAreaChanged.Add([&](CentralManager::SubAreaPtr s) { log.push_back(s ? "subarea" : "no subarea"); });
     auto user = Login();
     manager->SetSelectedLocation(std::make_shared<Location>());
     manager->SetSelectedSubArea(SubAreaWithDesigns({"d1"}));
@@ -168,6 +170,33 @@ TEST_F(CentralManagerTest, LogOutClearsTheSelectionButKeepsTheUser) {
     EXPECT_EQ(manager->SelectedProject(), nullptr);
     EXPECT_TRUE(manager->HasUser());
     EXPECT_EQ(manager->CurrentUser(), user);
+}
+
+TEST_F(CentralManagerTest, LogOutLeavesNoTokenInTheProcess) {
+    Platform::Http::ScopedMemoryTransport answers;
+    answers->AnswerUnmatched({200, "[]"});
+    WebRequester::SetSettings(WebRequesterSetting("Test", "https://backend.test", "key"));
+    manager->DeepLinkLogin("deep-secret");
+    auto user = manager->CurrentUser();
+    int answered = 0;
+    manager->GetLocations([&](const auto&) { ++answered; });
+    manager->PostScreenshot("a1", "front", {1, 2, 3}, [&](bool) { ++answered; });
+    RunFor(0.2);
+    ASSERT_EQ(answered, 2);
+    size_t withToken = 0;
+    for (const auto& r : answers->Requests()) withToken += r.Header("authorization") == "deep-secret";
+    EXPECT_GE(withToken, 2u);
+
+    manager->LogOut();
+    answers->ClearRequests();
+    EXPECT_TRUE(user->Token.empty()) << "every holder of the user object sees it gone";
+    EXPECT_EQ(manager->CurrentUser(), user);
+    EXPECT_EQ(*WebRequester::DefaultHeaders().Get("authorization"), "");
+    EXPECT_EQ(*WebRequester::ByteHeaders().Get("authorization"), "");
+    manager->GetLocations([&](const auto&) { ++answered; });
+    RunFor(0.2);
+    ASSERT_FALSE(answers->Requests().empty());
+    for (const auto& r : answers->Requests()) EXPECT_EQ(r.Header("authorization"), "") << r.target;
 }
 
 // --- Versions ---
