@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "geometry/GeometryHelper.h"
+#include "geometry/OutlineSettings.h"
+#include "geometry/Triangulator.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -28,7 +30,6 @@ namespace {
 constexpr const char* kShader = "echoLogin/KVLIT";
 constexpr float kMinRoomSideMm = 300.0f;   // a side shorter than this is no room
 constexpr float kMinAreaMm2 = 100000.0f;   // 0.1 m²
-constexpr size_t kMaxOutlinePoints = 1000;  // the self-crossing check is quadratic
 
 // Easing of the drop's settle: overshoots and rings out (an elastic ease-out).
 float ElasticOut(float t) {
@@ -51,19 +52,6 @@ double SignedArea(const std::vector<Vector2>& p) {
         a += static_cast<double>(q.x) * r.y - static_cast<double>(r.x) * q.y;
     }
     return a * 0.5;
-}
-
-bool OnSegment(const Vector2& a, const Vector2& b, const Vector2& p) {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
-// Whether two closed segments share a point (touching and collinear overlap included).
-bool SegmentsMeet(const Vector2& a, const Vector2& b, const Vector2& c, const Vector2& d) {
-    double d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
-    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-    return (d1 == 0 && OnSegment(c, d, a)) || (d2 == 0 && OnSegment(c, d, b)) || (d3 == 0 && OnSegment(a, b, c)) ||
-           (d4 == 0 && OnSegment(a, b, d));
 }
 
 bool ValidSize(float v, float min, float max) { return std::isfinite(v) && v >= min && v <= max; }
@@ -273,7 +261,10 @@ std::vector<Vector2> SubAreaBuilder::UsableOutline(std::span<const Vector2> p_po
         if (p_reason) *p_reason = std::move(why);
         return std::vector<Vector2>{};
     };
-    if (p_pointsMm.size() > kMaxOutlinePoints) return fail(std::to_string(p_pointsMm.size()) + " points");
+    const size_t maxPoints = OutlineSettings::Active().maxOutlinePoints;
+    if (p_pointsMm.size() > maxPoints)
+        return fail(std::to_string(p_pointsMm.size()) + " points, more than the " + std::to_string(maxPoints) +
+                    " an outline may have");
     std::vector<Vector2> pts;
     pts.reserve(p_pointsMm.size());
     for (const Vector2& p : p_pointsMm) {
@@ -302,13 +293,12 @@ std::vector<Vector2> SubAreaBuilder::UsableOutline(std::span<const Vector2> p_po
         }
     }
     if (pts.size() < 3) return fail("fewer than three corners");
-    const size_t n = pts.size();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j) {
-            if (j == i + 1 || (i == 0 && j == n - 1)) continue;  // neighbours share a corner
-            if (SegmentsMeet(pts[i], pts[(i + 1) % n], pts[j], pts[(j + 1) % n]))
-                return fail("walls " + std::to_string(i) + " and " + std::to_string(j) + " cross");
-        }
+    // Crossing, touching or folded walls: the floor's own triangulation tells (a sweep, so a
+    // long outline costs n log n).
+    Triangulator triangulator;
+    triangulator.SetMaxPoints(maxPoints);
+    if (triangulator.Triangulate(pts).empty())
+        return fail(triangulator.LastError().empty() ? std::string("the walls cross") : triangulator.LastError());
     const double area = SignedArea(pts);
     if (std::abs(area) < kMinAreaMm2) return fail("no floor area");
     // Walls face -forward, which is into the room when the outline runs clockwise from above.

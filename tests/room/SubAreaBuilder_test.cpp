@@ -472,6 +472,25 @@ TEST(UsableOutline, CleansAndOrdersClockwise) {
     EXPECT_NE(reason.find("cross"), std::string::npos) << reason;
 }
 
+TEST(RoomTemplates, StandInRoomObjectOnlyWhereNoneIsRegistered) {
+    Platform::ManualClock clock;
+    Platform::Engine engine(clock);
+    auto& templates = Platform::Templates::Instance();
+    templates.Register("SubArea", [](SceneObject& o) { o.AddComponent<RecordingRoom>(); });
+    Velto::RegisterRoomTemplates();
+    SceneObject* kept = templates.Instantiate(engine, "SubArea");
+    EXPECT_NE(kept->GetComponent<RecordingRoom>(), nullptr) << "the products floor's room object stays";
+
+    // The stand-in loads nothing and says so.
+    SceneObject& o = engine.CreateObject("room");
+    auto& standIn = o.AddComponent<Velto::PlaceholderRoomObject>();
+    standIn.Data = Outline("s1", SubAreaType::Toilet, Rectangle2x3(), 2600);
+    Platform::ScopedLogCapture log;
+    standIn.LoadConfiguration(nullptr);
+    EXPECT_TRUE(log.Contains("[SubArea.LoadConfiguration] room s1: configuration none handed over"));
+    EXPECT_TRUE(standIn.IsConfigurationLoaded());
+}
+
 TEST(AddHeightCoordinates, InterleavesFloorAndCeilingPoints) {
     auto pts = Velto::SubAreaBuilder::AddHeightCoordinates(std::vector<Vector2>{{1, 2}, {3, 4}}, 2600);
     EXPECT_EQ(pts, (std::vector<Vector3>{{1, 0, 2}, {1, 2600, 2}, {3, 0, 4}, {3, 2600, 4}}));
