@@ -71,6 +71,8 @@ public:
     using Fn = std::function<void(Args...)>;
 
     Signal() = default;
+    // A running Invoke keeps the list alive; emptied here, it calls nobody further.
+    ~Signal() { core_->slots.clear(); }
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
