@@ -514,7 +514,7 @@ void DownloadManager::DropCached(const std::string& command) {
 
 void DownloadManager::UpdateDictionary() {
     if (initDictionary) LoadDictionary();
-    if (indexWriter_) indexWriter_->Apply(std::move(indexChanges_));
+    if (indexWriter_ && !indexChanges_.empty()) indexWriter_->Apply(std::move(indexChanges_));
     indexChanges_.clear();
 }
 

@@ -109,9 +109,9 @@ public:
         // Requests handed to the HTTP client at once. The client runs them over its reused
         // connections (WebRequesterSettings "http.maxConnectionsPerHost", 8) and starts the
         // next the moment one ends, so a connection never waits for a frame.
-        int maxInFlight = 64;
+        int maxInFlight = 256;
         // Cache reads handed to the client's transfer thread at once.
-        int maxLocalInFlight = 256;
+        int maxLocalInFlight = 1024;
         // Time per frame for handing results to their callbacks; at least one per frame.
         double frameBudgetSeconds = 0.006;
         // Bodies that have arrived and wait for their turn; past this nothing new starts.
