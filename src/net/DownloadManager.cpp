@@ -11,6 +11,7 @@
 #include <span>
 #include <system_error>
 
+#include "core/SettingsFile.h"
 #include "loaders/ImageConverter.h"
 #include "loaders/MeshParser.h"
 #include "net/BackgroundJobs.h"
@@ -108,7 +109,38 @@ struct HookGuard {
 
 // --- The instance ---
 
-DownloadManager::DownloadManager() : jobs_(std::make_unique<Velto::Net::BackgroundJobs>(Velto::Net::BackgroundJobs::DefaultThreadCount())) {}
+bool DownloadManager::Settings::FromJson(const boost::json::value& json, std::string& error) {
+    if (!json.is_object()) {
+        error = "not an object";
+        return false;
+    }
+    Settings read = *this;
+    const auto number = [&](const char* key, double min, double& out) {
+        const bj::value* v = json.get_object().if_contains(key);
+        if (!v) return true;
+        if (!v->is_number() || v->to_number<double>() < min) {
+            error = std::string("\"") + key + "\" must be a number of at least " + std::to_string(static_cast<int>(min));
+            return false;
+        }
+        out = v->to_number<double>();
+        return true;
+    };
+    double inFlight = read.maxInFlight, local = read.maxLocalInFlight, budgetMs = read.frameBudgetSeconds * 1000.0,
+           heldMb = static_cast<double>(read.maxHeldBytes) / (1024.0 * 1024.0);
+    if (!number("maxInFlight", 1, inFlight) || !number("maxLocalInFlight", 1, local) ||
+        !number("frameBudgetMilliseconds", 0, budgetMs) || !number("maxHeldMegabytes", 1, heldMb))
+        return false;
+    read.maxInFlight = static_cast<int>(std::min(inFlight, 1e6));
+    read.maxLocalInFlight = static_cast<int>(std::min(local, 1e6));
+    read.frameBudgetSeconds = budgetMs / 1000.0;
+    read.maxHeldBytes = static_cast<size_t>(std::min(heldMb, 1e6) * 1024.0 * 1024.0);
+    *this = read;
+    return true;
+}
+
+DownloadManager::DownloadManager()
+    : settings_(ArvoTools::Util::SettingsFile<Settings>::Instance()),
+      jobs_(std::make_unique<Velto::Net::BackgroundJobs>(Velto::Net::BackgroundJobs::DefaultThreadCount())) {}
 
 DownloadManager::~DownloadManager() {
     // Work still running finishes; what it would hand back is dropped with the queue.

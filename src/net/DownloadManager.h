@@ -35,6 +35,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/json/fwd.hpp>
+
 #include "net/CacheIndex.h"
 #include "net/TransferLimits.h"
 #include "platform/Mesh.h"
@@ -105,7 +107,14 @@ public:
         std::shared_ptr<Decoded> decoded;
     };
 
+    // Read from the settings asset "settings/DownloadSettings.json" when the manager is made
+    // (every member optional): {"maxInFlight": 256, "maxLocalInFlight": 1024,
+    // "frameBudgetMilliseconds": 6, "maxHeldMegabytes": 64}.
     struct Settings {
+        static constexpr const char* kFileName = "DownloadSettings";
+        // False with the fault when a member is there but unusable.
+        bool FromJson(const boost::json::value& json, std::string& error);
+
         // Requests handed to the HTTP client at once. The client runs them over its reused
         // connections (WebRequesterSettings "http.maxConnectionsPerHost", 8) and starts the
         // next the moment one ends, so a connection never waits for a frame.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -681,6 +682,36 @@ TEST_F(DownloadManagerTest, CacheKilledWhileStoringServesOnlyWholeFilesOfTheRigh
     }
     EXPECT_GT(entriesSeen, 0u) << "no run got far enough to store anything";
     Platform::Storage::SetDataDirectory(env.Dir().string());
+}
+
+TEST(DownloadSettings, ReadFromTheAssetWithEveryMemberOptional) {
+    struct Case {
+        const char* json;
+        bool ok;
+        int maxInFlight;
+        double budget;
+    } cases[] = {
+        {R"({})", true, 256, 0.006},
+        {R"({"maxInFlight": 8, "frameBudgetMilliseconds": 2.5})", true, 8, 0.0025},
+        {R"({"maxInFlight": 0})", false, 256, 0.006},
+        {R"({"maxInFlight": "8"})", false, 256, 0.006},
+        {R"({"frameBudgetMilliseconds": -1})", false, 256, 0.006},
+        {R"([8])", false, 256, 0.006},
+    };
+    for (const Case& c : cases) {
+        DownloadManager::Settings s;
+        std::string error;
+        EXPECT_EQ(s.FromJson(boost::json::parse(c.json), error), c.ok) << c.json;
+        EXPECT_EQ(error.empty(), c.ok) << c.json;
+        EXPECT_EQ(s.maxInFlight, c.maxInFlight) << c.json;
+        EXPECT_DOUBLE_EQ(s.frameBudgetSeconds, c.budget) << c.json;
+    }
+    // The packaged asset reads.
+    std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/settings/DownloadSettings.json");
+    DownloadManager::Settings packaged;
+    std::string error;
+    EXPECT_TRUE(packaged.FromJson(boost::json::parse(std::string((std::istreambuf_iterator<char>(in)), {})), error))
+        << error;
 }
 
 // --- Paths and clearing ---
