@@ -138,6 +138,15 @@ TEST_F(ApiManagerTest, EachEndpointSendsItsMethodPathTokenAndBody) {
     }
 }
 
+TEST_F(ApiManagerTest, LogoutEndsTheSessionOnTheBackendWhenThereIsOne) {
+    api.Logout("");  // no session: nothing to end
+    api.Logout("T");
+    ASSERT_TRUE(loop.RunUntil([&] { return RequestCount() == 1; }));
+    EXPECT_EQ(Last().method, "POST");
+    EXPECT_EQ(Last().target, "/logout");
+    EXPECT_EQ(Last().Header("authorization"), "T");
+}
+
 TEST_F(ApiManagerTest, UpdateVariationGroupProfileAndVersionCheck) {
     api.UpdateVariationGroupProfile("v1", "T", boost::json::object{{"a", 1}});
     ASSERT_TRUE(loop.RunUntil([&] { return RequestCount() == 1; }));
