@@ -87,7 +87,7 @@ def image(fn):
     return [[fn((x + 0.5) / SIZE, (y + 0.5) / SIZE) for x in range(SIZE)] for y in range(SIZE)]
 
 
-def tiles(count, grout_px, base, grout, variation, seed, speckle=0.0):
+def tiles(count, grout_px, base, grout, variation, seed, speckle=0.0, shine=235):
     """Square tiles, count x count per metre. Returns (albedo, gloss, reflection) images."""
     rnd = random.Random(seed)
     shade = [[1.0 + (rnd.random() - 0.5) * variation for _ in range(count)] for _ in range(count)]
@@ -117,11 +117,11 @@ def tiles(count, grout_px, base, grout, variation, seed, speckle=0.0):
 
     def gloss(u, v):
         _, _, edge = at(u, v)
-        return grey(60 if edge < half else 235)
+        return grey(60 if edge < half else shine)
 
     def refl(u, v):
         _, _, edge = at(u, v)
-        return grey(40 if edge < half else 220)
+        return grey(40 if edge < half else shine - 15)
 
     return image(albedo), image(gloss), image(refl)
 
@@ -204,7 +204,7 @@ def main():
         "kitchen_wall": plaster(11),
         "kitchen_floor": planks(23),
         "bathroom_wall": tiles(5, 3, (250, 251, 252), (205, 207, 210), 0.03, 37),
-        "bathroom_floor": tiles(4, 4, (150, 152, 155), (70, 72, 75), 0.08, 41, speckle=0.06),
+        "bathroom_floor": tiles(4, 4, (150, 152, 155), (70, 72, 75), 0.08, 41, speckle=0.06, shine=165),
     }
     for name, (albedo, gloss, refl) in sets.items():
         write_png(os.path.join(OUT, name + "_albedo.png"), albedo)
