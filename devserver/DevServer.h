@@ -12,9 +12,11 @@
 //   ... HTTP requests to "http://127.0.0.1:" + server.Port() ...
 //   server.Stop();
 //
-// Ownership and threads: the server owns its database connection and a pool of worker threads;
-// Start() returns once the socket listens, requests are served on the pool, Stop() waits for
-// requests in flight, closes the database and may be followed by another Start(). Every write is
+// Ownership and threads: the server owns its database connections, a thread that accepts, one
+// that waits on every open connection until a request has arrived whole, and a pool of workers
+// that answer complete requests (ConnectionHub.h); Start() returns once the socket listens,
+// Stop() answers the requests already received, closes the database and may be followed by
+// another Start(). Every write is
 // committed before its answer is sent, so a stop (or a crash) loses no answered request.
 #include <cstdint>
 #include <functional>
