@@ -293,6 +293,9 @@ std::vector<Vector2> SubAreaBuilder::UsableOutline(std::span<const Vector2> p_po
         }
     }
     if (pts.size() < 3) return fail("fewer than three corners");
+    if (pts.size() > kMaxRoomCorners)
+        return fail(std::to_string(pts.size()) + " corners, more than the " + std::to_string(kMaxRoomCorners) +
+                    " a room may have");
     // Crossing, touching or folded walls: the floor's own triangulation tells (a sweep, so a
     // long outline costs n log n).
     Triangulator triangulator;

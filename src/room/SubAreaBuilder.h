@@ -16,8 +16,8 @@
 //
 // Outlines are outside input: non-finite and repeated points are dropped, the outline is put in
 // clockwise order (seen from above) so that every wall faces into the room, and an outline that
-// still cannot make a room (fewer than three points, no area, self-crossing, walls longer than
-// kMaxOutlineMm) falls back to the boxed template of its type with a log line naming the
+// still cannot make a room (fewer than three points, no area, self-crossing, more than kMaxRoomCorners
+// corners, points beyond kMaxOutlineMm) falls back to the boxed template of its type with a log line naming the
 // sub-area. A height that is not a positive finite number up to kMaxHeightMm falls back to the
 // sub-area's dimensions, else kDefaultHeightMm.
 //
@@ -119,6 +119,10 @@ public:
 
     static constexpr float kMaxOutlineMm = 100000.0f;  // 100 m: no dwelling's room is larger
     static constexpr float kMaxHeightMm = 20000.0f;
+    // Corners a room may have once cleaned: each wall is four objects and casts rays at every
+    // camera move, so a plan of thousands of corners would stall the app; no dwelling's room
+    // comes near this.
+    static constexpr size_t kMaxRoomCorners = 256;
     static constexpr float kDefaultHeightMm = 2600.0f;
     static constexpr float kDropHeight = 10.0f;  // metres above its place the room starts
 

@@ -392,6 +392,16 @@ TEST_F(RoomScene, MissingTextureAssetsGiveUntexturedSurfacesAndALogLine) {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// n corners on a circle of radius r (mm), clockwise from above.
+std::vector<Vector2> Circle(int n, float r) {
+    std::vector<Vector2> pts;
+    for (int i = 0; i < n; ++i) {
+        const float a = -6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        pts.emplace_back(r * std::cos(a), r * std::sin(a));
+    }
+    return pts;
+}
+
 struct OutlineCase {
     const char* name;
     std::vector<Vector2> points;
@@ -445,7 +455,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutlineCase{"nan_height", {{0, 0}, {0, 3000}, {2000, 3000}, {2000, 0}}, kNaN, 4, 2.6f},
         OutlineCase{"nan_point", {{0, 0}, {kNaN, 3000}, {2000, 3000}, {2000, 0}}, 2600, 0, 0},
         OutlineCase{"ten_km_wall", {{0, 0}, {0, 3000}, {10000000, 3000}, {10000000, 0}}, 2600, 0, 0},
-        OutlineCase{"tiny", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 2600, 0, 0}),
+        OutlineCase{"tiny", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 2600, 0, 0},
+        OutlineCase{"thousands_of_corners", Circle(5000, 3000), 2600, 0, 0},
+        OutlineCase{"many_corners_within_the_cap", Circle(200, 3000), 2600, 200, 2.6f}),
     [](const ::testing::TestParamInfo<OutlineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RoomScene, HeightFallsBackToTheDimensionsBeforeTheDefault) {
