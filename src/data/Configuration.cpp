@@ -244,7 +244,7 @@ ProductSaveData ProductOptionsData::AsProductSaveData() const {
 
 // ---- DesignData ----
 
-DesignData DesignData::Parse(const bj::value& token) {
+DesignData DesignData::Parse(const bj::value& token, bool* anyBrokenOut) {
     DesignData design;
     design.name_ = Json::StringOr(Json::Member(token, "name"));
     design.ID = Json::String(Json::Member(token, "id"));
@@ -278,7 +278,8 @@ DesignData DesignData::Parse(const bj::value& token) {
             if (entry) design.ProductList.push_back(std::move(*entry));
         }
     }
-    if (anyBroken) ReportCorruptData(kCorruptDataHeader, kBrokenRoomText);
+    if (anyBrokenOut) *anyBrokenOut = *anyBrokenOut || anyBroken;
+    else if (anyBroken) ReportCorruptData(kCorruptDataHeader, kBrokenRoomText);
     return design;
 }
 
@@ -365,15 +366,18 @@ ParseResult<ConfigurationData> ConfigurationData::FromJson(const bj::value& json
     }
     config.SelectedFloorTexture = Json::String(Json::Member(Json::Member(json, "subArea"), "floorType"));
     config.SelectedDesignID = Json::String(Json::Member(json, "selectedDesignId"));
+    // The room's message about broken entries comes once, however many designs hold some.
+    bool anyBroken = false;
     if (const auto* designs = ArrayMember(json, "designs")) {
         for (const auto& element : *designs) {
             if (!element.is_object()) {
                 Platform::Log::Warning("[ConfigurationData.Parse] design is no object; left out");
                 continue;
             }
-            config.Designs.push_back(std::make_shared<DesignData>(DesignData::Parse(element)));
+            config.Designs.push_back(std::make_shared<DesignData>(DesignData::Parse(element, &anyBroken)));
         }
     }
+    if (anyBroken) ReportCorruptData(kCorruptDataHeader, kBrokenRoomText);
     for (const auto& design : config.Designs) {
         if (config.SelectedDesignID && design->ID == config.SelectedDesignID) {
             config.selectedDesign_ = design;

@@ -130,8 +130,9 @@ public:
     std::string Name() const { return name_.empty() ? std::string("NEW DESIGN") : name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
-    // One element of "designs". Broken product-list entries give one room message per design.
-    static DesignData Parse(const boost::json::value& token);
+    // One element of "designs". Broken product-list entries give one room message; with
+    // anyBroken given, no message but the flag is set (the configuration tells the user once).
+    static DesignData Parse(const boost::json::value& token, bool* anyBroken = nullptr);
 
     ProductOptionsData* FindProductOptions(const ProductData& product);
     // The variation choices saved for product id at exactly this position, or nothing.

@@ -172,7 +172,24 @@ TEST(ConfigurationParse, DesignPricesAndNames) {
     }
 }
 
-TEST(ConfigurationParse, UnreadableEntriesAreLeftOutWithOneRoomMessagePerDesign) {
+TEST(ConfigurationParse, BrokenEntriesInSeveralDesignsGiveOneRoomMessage) {
+    DataTest::RecordedNotices scene;
+    const std::string broken = Entry(R"("selected":{"id":"p","extraPrice":"12,5"},"replacements":[])");
+    ConfigurationData config = ParseOk(R"({"id":"c","choicesSubmitted":false,"designs":[)"
+                                       R"({"id":"d1","productList":[)" + broken + R"(]},)"
+                                       R"({"id":"d2","productList":[)" + broken + "," + broken + R"(]},)"
+                                       R"({"id":"d3","productList":[]}]})");
+    ASSERT_EQ(config.Designs.size(), 3u);
+    EXPECT_EQ(config.Designs[0]->Unread.size(), 1u);
+    EXPECT_EQ(config.Designs[1]->Unread.size(), 2u);
+    EXPECT_EQ(scene.Texts(), (std::vector<std::string>{kRoomText}));
+    // A design read on its own still tells the user itself.
+    DataTest::RecordedNotices alone;
+    DesignData::Parse(DataTest::ParseJson(R"({"id":"d","productList":[)" + broken + "]}"));
+    EXPECT_EQ(alone.Texts(), (std::vector<std::string>{kRoomText}));
+}
+
+TEST(ConfigurationParse, UnreadableEntriesAreLeftOutWithOneRoomMessage) {
     const std::string bad[] = {
         Entry(R"("replacements":[])"),                                            // no "selected"
         Entry(R"("selected":{"id":"p"},"replacements":[])"),                      // no extraPrice
