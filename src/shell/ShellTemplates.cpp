@@ -9,7 +9,10 @@
 #include "shell/EnvironmentSelector.h"
 #include "shell/LoginHouseIconScreen.h"
 #include "shell/LoginScreen.h"
+#include "shell/MainMenu.h"
 #include "shell/PrivacyStatementScreen.h"
+#include "shell/RoomSaver.h"
+#include "shell/ScreenshotManager.h"
 #include "shell/StartScreen.h"
 
 namespace Velto {
@@ -24,11 +27,14 @@ void RegisterShellTemplates() {
     t.Register("LoginScreen", [](Platform::SceneObject& o) { UI::BuildLoginScreen(o); });
     t.Register("LoginHouseIcon", [](Platform::SceneObject& o) { UI::BuildLoginHouseIconScreen(o); });
     t.Register("EnvironmentSelector", [](Platform::SceneObject& o) { UI::BuildEnvironmentSelector(o); });
+    t.Register("MainMenu", [](Platform::SceneObject& o) { UI::BuildMainMenu(o); });
     t.Register("PrivacyStatementScreen", [](Platform::SceneObject& o) { UI::BuildPrivacyStatementScreen(o); });
 }
 
 void BuildShellServices(Platform::Engine& engine) {
     engine.CreateObject("DeepLinkManager").AddComponent<DeepLinkManager>();
+    engine.CreateObject("ScreenshotManager").AddComponent<ScreenshotManager>();
+    engine.CreateObject("RoomSaver").AddComponent<RoomSaver>();
 }
 
 }  // namespace Velto

@@ -46,11 +46,13 @@ inline std::string ReadFixture(const std::string& relative) {
 
 class Scene {
 public:
-    explicit Scene(int width = 1080, int height = 1920) {
+    // `keepData`: a second start on the data directory the test's first scene left.
+    explicit Scene(int width = 1080, int height = 1920, bool keepData = false) {
         Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
         dataDir = ::testing::TempDir() + "shell_test_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dataDir);
+        keepData_ = keepData;
+        if (!keepData) std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         Platform::Storage::SetDataDirectory(dataDir);
         Platform::Preferences::Reset();
@@ -75,9 +77,13 @@ public:
         engine.reset();
         DownloadManager::ResetInstance();
         Platform::Preferences::Reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
+        if (!keepDataAfter) {
+            std::error_code ec;
+            std::filesystem::remove_all(dataDir, ec);
+        }
     }
+    bool keepDataAfter = false;
+    bool keepData_ = false;
     void Run(double seconds) {
         int frames = std::max(1, static_cast<int>(seconds * 60.0 + 0.5));
         for (int i = 0; i < frames; ++i) Frame();

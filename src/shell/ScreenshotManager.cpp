@@ -1,0 +1,213 @@
+#include "shell/ScreenshotManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Events.h"
+#include "data/Location.h"
+#include "core/GlobalEventsManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/image/ImageEncoding.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTarget.h"
+#include "products/Product.h"
+#include "products/ProductController.h"
+#include "room/SubAreaBuilder.h"
+#include "session/CentralManager.h"
+#include "ui/Loader.h"
+
+namespace Velto {
+
+using Platform::Vector3;
+
+std::array<ScreenshotManager::View, 5> ScreenshotManager::Views(Vector3 size, float fovDegrees, float aspect) {
+    const float w = size.x, h = size.y, l = size.z;
+    const float k = 0.5f / std::tan(glm::radians(fovDegrees) * 0.5f);
+    const float d = h * aspect * k;
+    const float top = std::max(w, l) / aspect * k;
+    const Vector3 forward(0, 0, 1), right(1, 0, 0), up(0, 1, 0);
+    const Vector3 mid = up * (h / 2);
+    return {{
+        {-forward * d + mid, {0, 0, 0}},
+        {forward * d + mid, {0, 180, 0}},
+        {right * d + mid, {0, 270, 0}},
+        {-right * d + mid, {0, 90, 0}},
+        {up * top + mid, {90, 0, 0}},
+    }};
+}
+
+bool ScreenshotManager::IsFacing(const Vector3& productPosition, const Vector3& productForward,
+                                 const Vector3& cameraPosition, float minDot) {
+    Vector3 toCamera = cameraPosition - productPosition;
+    const float length = glm::length(toCamera);
+    if (!(length > 1e-6f)) return true;
+    const float f = glm::length(productForward);
+    if (!(f > 1e-6f)) return true;
+    return glm::dot(productForward / f, toCamera / length) >= minDot;
+}
+
+ScreenshotManager::Bytes ScreenshotManager::EncodeView(int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return {};
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4;
+        uint8_t* dst = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+        for (int x = 0; x < width; ++x) {
+            dst[x * 3 + 0] = src[x * 4 + 0];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+    return Platform::ImageEncoding::EncodeJpeg(width, height, 3, rgb.data(), kJpegQuality);
+}
+
+void ScreenshotManager::TakeRoomScreenShots(std::function<void()> p_callback) {
+    std::shared_ptr<Data::SubAreaData> data;
+    if (room) {
+        data = room();
+    } else if (SubAreaBuilder* builder = SubAreaBuilder::Instance()) {
+        if (RoomObject* current = builder->CurrentSubArea()) data = current->Data;
+    }
+    if (!data || running_) {
+        if (running_) Platform::Log::Warning("[ScreenshotManager] a series is already running");
+        if (p_callback) p_callback();
+        return;
+    }
+    running_ = true;
+    ScreenshotEvent started;
+    started.takingScreenshots = true;
+    ArvoTools::GlobalEvents::GlobalEventsManager::Raise(started);
+    count = 0;
+    roomSize = data->SizeInSceneUnits();
+    subAreaID_ = data->ID;
+    receivedCallback = std::move(p_callback);
+
+    Platform::Engine& engine = Object().GetEngine();
+    screenShotRoot = &engine.CreateObject("screenshotPos");
+    Platform::SceneObject& camObject = engine.CreateObject("ScreenshotCamera", &screenShotRoot->GetTransform());
+    screenshotCam = &camObject.AddComponent<Platform::Camera>();
+    screenshotCam->fieldOfView = cameraFieldOfView;
+    screenshotCam->nearClipPlane = cameraNear;
+    screenshotCam->farClipPlane = cameraFar;
+    screenshotCam->depth = -10;
+    screenshotCam->targetTexture = std::make_shared<Platform::RenderTarget>(kWidth, kHeight);
+    screenshotCam->SetEnabled(false);  // it draws only in the frames of its views
+    const auto views = Views(roomSize, screenshotCam->fieldOfView, static_cast<float>(kWidth) / kHeight);
+    for (size_t i = 0; i < views.size(); ++i) {
+        screenShotsPositions[i] = views[i].position;
+        screenShotsRotations[i] = views[i].euler;
+    }
+    if (UI::Loader* loader = UI::Loader::Instance()) loader->Show("laden...");
+    TakeView();
+}
+
+void ScreenshotManager::TakeView() {
+    const int index = count;
+    auto alive = std::weak_ptr<Platform::LifeToken>(Token());
+    Object().GetEngine().WaitSeconds(Token(), 0.1, [this, alive, index] {
+        if (alive.expired() || !alive.lock()->alive) return;
+        PlaceAndCapture(index);
+    });
+}
+
+void ScreenshotManager::ShowProducts(int index) {
+    std::vector<Platform::SceneObject*> list;
+    if (products) {
+        list = products();
+    } else if (ProductController* pc = ProductController::Instance()) {
+        for (Product* p : pc->Products())
+            if (p) list.push_back(&p->Object());
+    }
+    const Vector3 camPos = screenshotCam->GetTransform().Position();
+    for (Platform::SceneObject* o : list) {
+        if (!o) continue;
+        o->SetActive(true);
+        if (auto* r = o->GetComponent<Platform::MeshRenderer>()) r->SetEnabled(true);
+        if (index < 4) {
+            const Platform::Transform& t = o->GetTransform();
+            if (!IsFacing(t.Position(), t.Forward(), camPos, kMinFacingDot)) o->SetActive(false);
+        }
+    }
+}
+
+void ScreenshotManager::PlaceAndCapture(int index) {
+    if (!screenshotCam) return;
+    Platform::Transform& t = screenshotCam->GetTransform();
+    t.SetLocalPosition(screenShotsPositions[static_cast<size_t>(index)]);
+    const Vector3 e = screenShotsRotations[static_cast<size_t>(index)];
+    t.SetLocalRotation(Platform::EulerDegrees(e.x, e.y, e.z));
+    // The walls follow the camera that looks now.
+    std::vector<std::pair<VresWall*, Platform::Ref<Platform::Camera>>> walls;
+    for (VresWall* wall : Object().GetEngine().FindObjectsOfType<VresWall>()) {
+        walls.emplace_back(wall, wall->cam);
+        wall->cam = screenshotCam->MakeRef<Platform::Camera>();
+    }
+    ArvoTools::GlobalEvents::GlobalEventsManager::Raise(CameraMovedEvent{});
+    for (auto& [wall, cam] : walls) wall->cam = cam;
+    ShowProducts(index);
+    screenshotCam->SetEnabled(true);
+    auto alive = std::weak_ptr<Platform::LifeToken>(Token());
+    // The frame's render has drawn the camera into its target by the end of the frame.
+    Object().GetEngine().WaitEndOfFrame(Token(), [this, alive, index] {
+        if (alive.expired() || !alive.lock()->alive || !screenshotCam) return;
+        Bytes jpeg = capture ? capture(*screenshotCam) : CaptureDefault(*screenshotCam);
+        screenshotCam->SetEnabled(false);
+        Object().GetEngine().WaitSeconds(Token(), 0.5, [this, alive, index, jpeg = std::move(jpeg)] {
+            if (alive.expired() || !alive.lock()->alive) return;
+            ++count;
+            const std::string side = kSideNames[static_cast<size_t>(index)];
+            auto answered = [this, alive](bool) {
+                if (alive.expired() || !alive.lock()->alive) return;
+                if (count < 5) TakeView();
+                else Finish();
+            };
+            if (jpeg.empty()) Platform::Log::Warning("[ScreenshotManager] the " + side + " view could not be encoded");
+            if (upload) {
+                upload(subAreaID_, side, jpeg, answered);
+                return;
+            }
+            CentralManager* m = CentralManager::Instance();
+            if (!m || !m->HasUser() || jpeg.empty()) {
+                answered(false);  // reported above; the series goes on
+                return;
+            }
+            m->PostScreenshot(subAreaID_, side, jpeg, answered);
+        });
+    });
+}
+
+ScreenshotManager::Bytes ScreenshotManager::CaptureDefault(Platform::Camera& camera) {
+    if (!camera.targetTexture) return {};
+    std::shared_ptr<Platform::Texture> image = camera.targetTexture->ReadPixels();
+    if (!image || image->GetWidth() <= 0) return {};
+    const auto& px = image->GetPixels();
+    std::vector<uint8_t> rgba(px.size() * 4);
+    for (size_t i = 0; i < px.size(); ++i) {
+        rgba[i * 4 + 0] = px[i].r;
+        rgba[i * 4 + 1] = px[i].g;
+        rgba[i * 4 + 2] = px[i].b;
+        rgba[i * 4 + 3] = 255;
+    }
+    return EncodeView(image->GetWidth(), image->GetHeight(), rgba);
+}
+
+void ScreenshotManager::Finish() {
+    // Products end the series all active (the top view showed them all).
+    std::function<void()> callback = std::move(receivedCallback);
+    receivedCallback = {};
+    running_ = false;
+    if (callback) callback();
+    ScreenshotEvent ended;
+    ended.takingScreenshots = false;
+    ArvoTools::GlobalEvents::GlobalEventsManager::Raise(ended);
+    if (UI::Loader* loader = UI::Loader::Instance()) loader->Hide();
+    if (screenShotRoot) Object().GetEngine().Destroy(*screenShotRoot);
+    screenShotRoot = nullptr;
+    screenshotCam = nullptr;
+}
+
+}  // namespace Velto
