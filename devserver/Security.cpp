@@ -98,6 +98,10 @@ LoginThrottle::Decision LoginThrottle::Begin(StoreSession& s, const Keys& keys, 
     const LoginPolicy& p = policy_;
     s.Execute("DELETE FROM login_failures WHERE at <= ?",
               {now - std::max(p.windowSeconds, p.accountWindowSeconds)});
+    // An attempt pending for minutes never finished (its answer failed to commit): it counts as
+    // a failure, as at a restart, rather than blocking its keys for good.
+    s.Execute("INSERT INTO login_failures(key, at) SELECT key, at FROM login_pending WHERE at < ?", {now - 120});
+    s.Execute("DELETE FROM login_pending WHERE at < ?", {now - 120});
     Decision d;
     // The address and the pair: locked, full of failures, or full only with attempts in flight.
     bool busy = false;
