@@ -145,6 +145,7 @@ void Product::Initialise(const ProductDataT& data, const std::shared_ptr<Platfor
 
     // The clone shares geometry and has no groups; each group is the product's own, over the
     // record's lists of choices, so the current choice and profile are this product's.
+    if (data.HasPicture()) picture_ = const_cast<ProductDataT&>(data).Picture();
     _data = std::make_unique<ProductDataT>(const_cast<ProductDataT&>(data).Clone());
     std::vector<VariationGroupPtr> groups;
     for (const auto& source : data.VariationGroups()) {

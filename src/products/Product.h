@@ -308,6 +308,9 @@ private:
     bool inCollision = false;
     std::vector<Platform::Ref<Platform::Transform>> currentCollisions;
 
+    // The record's picture, kept while the product is in the room: the catalogue lets go of a
+    // record's files once they are handed out and gets them back while someone holds them.
+    std::shared_ptr<Platform::Texture> picture_;
     bool appearing_ = false;
     Platform::Quaternion appearRotation_{1, 0, 0, 0};  // the local rotation an appearance ends on
     std::shared_ptr<Platform::LifeToken> appearToken_;

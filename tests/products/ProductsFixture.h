@@ -103,7 +103,7 @@ protected:
     struct Pending {
         std::string command;
         DownloadManager::DownloadType type;
-        DownloadManager::DownloadResult result;
+        DownloadManager::DeliveryCallback result;
     };
 
     void SetUp() override {
@@ -111,8 +111,9 @@ protected:
         Velto::ProductCatalogue::ResetInstance();
         Velto::ProductCatalogue::Instance().SetDownloader(
             [this](const std::string& command, const std::string&, bool, const std::string&,
-                   DownloadManager::DownloadType type, bool, DownloadManager::DownloadResult result,
-                   const std::string&, bool) { pending.push_back({command, type, std::move(result)}); });
+                   DownloadManager::DownloadType type, DownloadManager::Kind, bool,
+                   DownloadManager::DeliveryCallback result, const std::string&,
+                   bool) { pending.push_back({command, type, std::move(result)}); });
         Velto::UserNotice::Sink sink;
         sink.message = [this](const std::string& header, const std::string& message, std::function<void()>,
                               const std::string& button) { messages.push_back(header + "|" + message + "|" + button); };
@@ -156,7 +157,11 @@ protected:
         for (auto& p : batch) {
             std::vector<uint8_t> rgba(16, 200);
             const std::vector<uint8_t> png = Platform::ImageEncoding::EncodePng(2, 2, 4, rgba.data());
-            p.result(true, "", p.command, p.type, nullptr, &png);
+            DownloadManager::Decoded decoded;
+            decoded.texture = Platform::Texture::Create(2, 2, p.command);
+            const std::string message;
+            DownloadManager::Delivery delivery{true, message, p.command, p.type, nullptr, &png, &decoded, true};
+            p.result(delivery);
         }
     }
     // Downloads answered and time passed until the appear animations have ended.

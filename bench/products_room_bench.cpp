@@ -1,0 +1,261 @@
+// A furnished room: 100 products of 10 records (about 1,000 triangles each, a 256 x 256 texture)
+// from a catalogue whose records are complete in memory (the warm case: nothing left to
+// download), in a 4 x 5 m room built by the sub-area builder, rendered at 1280 x 720 headless.
+//
+// BM_OpenRoom100Products   LoadConfiguration -> DesignProductsReady, then the first frame
+//                          (counters: ready_ms, first_frame_ms)
+// BM_FrameEmptyRoom        a frame of the room without products
+// BM_FrameFurnishedRoom    a frame of the room with the 100 products grown in
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "catalogue/ProductCatalogue.h"
+#include "net/DownloadManager.h"
+#include "data/Configuration.h"
+#include "platform/Engine.h"
+#include "platform/Mesh.h"
+#include "platform/SceneObject.h"
+#include "platform/Storage.h"
+#include "platform/Texture.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GLContext.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
+#include "products/ProductController.h"
+#include "products/ProductsTemplates.h"
+#include "products/SubArea.h"
+#include "room/RoomTemplates.h"
+#include "room/SubAreaBuilder.h"
+
+using namespace Platform;
+namespace VD = Velto::Data;
+
+namespace {
+
+#ifndef PRODUCT_DETAIL
+#define PRODUCT_DETAIL 9
+#endif
+constexpr int kDetail = PRODUCT_DETAIL;  // 12 * 9 * 9 = 972 triangles per product
+
+// A box of 0.6 x 0.8 x 0.55 m, each face split into n x n quads (12 n^2 triangles).
+std::shared_ptr<Mesh> Cabinet(int n) {
+    auto mesh = std::make_shared<Mesh>("Cabinet");
+    std::vector<Vector3> v, normals;
+    std::vector<Vector2> uv;
+    std::vector<uint32_t> idx;
+    const Vector3 half(0.3f, 0.4f, 0.275f);
+    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int a = 0; a < 3; ++a)
+        for (float sign : {-1.0f, 1.0f}) {
+            const Vector3 normal = axes[a] * sign;
+            const Vector3 u = axes[(a + 1) % 3] * sign, w = axes[(a + 2) % 3];
+            const uint32_t base = static_cast<uint32_t>(v.size());
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x <= n; ++x) {
+                    const float fx = static_cast<float>(x) / n * 2 - 1, fy = static_cast<float>(y) / n * 2 - 1;
+                    v.push_back((normal + u * fx + w * fy) * half + Vector3(0, 0.4f, 0));
+                    normals.push_back(normal);
+                    uv.push_back({fx * 0.5f + 0.5f, fy * 0.5f + 0.5f});
+                }
+            auto at = [&](int x, int y) { return base + static_cast<uint32_t>(y * (n + 1) + x); };
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    for (uint32_t i : {at(x, y), at(x + 1, y + 1), at(x, y + 1), at(x, y), at(x + 1, y), at(x + 1, y + 1)})
+                        idx.push_back(i);
+        }
+    mesh->SetVertices(std::move(v));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetUV(std::move(uv));
+    mesh->SetTriangles(std::move(idx), 0);
+    return mesh;
+}
+
+std::shared_ptr<Texture> Pattern(int seed) {
+    auto t = Texture::Create(256, 256, "pattern");
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            t->SetPixel(x, y, Color32{static_cast<uint8_t>(150 + (x * 7 + seed * 31) % 100),
+                                      static_cast<uint8_t>(140 + (y + seed * 17) % 90),
+                                      static_cast<uint8_t>(120 + seed * 9), 255});
+    return t;
+}
+
+struct Room {
+    ManualClock clock;
+    std::unique_ptr<GLContext> context;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Renderer> renderer;
+    Velto::SubAreaBuilder* builder = nullptr;
+    Velto::ProductController* controller = nullptr;
+    std::shared_ptr<VD::SubAreaData> area;
+    std::string error;
+
+    bool Open() {
+        Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+        context = GLContext::CreateHeadless(1280, 720, error);
+        if (!context) return false;
+        engine = std::make_unique<Engine>(clock);
+        renderer = std::make_unique<Renderer>(*context);
+        renderer->Attach(*engine);
+        Velto::RegisterRoomTemplates();
+        Velto::RegisterProductsTemplates();
+        Velto::ProductCatalogue::ResetInstance();
+        auto cube = Cabinet(kDetail);
+        for (int r = 0; r < 10; ++r) {
+            VD::ProductData p;
+            p.ID = "cabinet-" + std::to_string(r);
+            p.Name = "Kast " + std::to_string(r);
+            p.SubType = VD::ProductSubType::main;
+            p.Geometry->Mesh = std::vector<std::shared_ptr<Mesh>>{cube};
+            p.Geometry->Texture = Pattern(r);
+            p.Geometry->SetSpecularTexture(nullptr);
+            p.Geometry->SetGlossTexture(nullptr);
+            p.SetPicture(Texture::Create(2, 2));
+            Velto::ProductCatalogue::Instance().AddProductMetaData(std::move(p));
+        }
+        // The warm download cache: every file a record let go of is answered, decoded, in the
+        // next frame, as the cache hands over its results.
+        Velto::ProductCatalogue::Instance().SetDownloader(
+            [this](const std::string& command, const std::string&, bool, const std::string&,
+                   DownloadManager::DownloadType type, DownloadManager::Kind, bool,
+                   DownloadManager::DeliveryCallback result, const std::string&,
+                   bool) { cached.push_back({command, type, std::move(result)}); });
+        controller = &engine->CreateObject("ProductController").AddComponent<Velto::ProductController>();
+        builder = &engine->CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+        SceneObject& cam = engine->CreateObject("Camera");
+        cam.SetTag("MainCamera");
+        cam.AddComponent<Camera>().fieldOfView = 70.0f;
+        cam.GetTransform().SetPosition({0.3f, 1.6f, 0.3f});
+        cam.GetTransform().LookAt({2.6f, 0.8f, 3.5f});
+
+        area = std::make_shared<VD::SubAreaData>();
+        area->ID = "bench";
+        area->Type = VD::SubAreaType::Kitchen;
+        area->HasAreaPoints = true;
+        area->AreaPoints = {{0, 0}, {0, 5000}, {4000, 5000}, {4000, 0}};
+        area->AreaHeight = 2600;
+        area->Dimensions = Vector3(4000, 2600, 5000);
+        builder->BuildSubArea(area);
+        Run(3.0);  // the drop and the empty room's configuration
+        return true;
+    }
+    std::shared_ptr<VD::ConfigurationData> Furnished() const {
+        auto config = std::make_shared<VD::ConfigurationData>();
+        auto design = std::make_shared<VD::DesignData>();
+        design->ID = "bench-design";
+        for (int i = 0; i < 100; ++i) {
+            VD::ProductOptionsData e;
+            e.SelectedProduct = VD::ProductOptionsData::ProductOption("cabinet-" + std::to_string(i % 10), 10.0f);
+            e.Position = Vector3(0.4f + 0.65f * static_cast<float>(i % 5), 0.0f, 0.4f + 0.45f * static_cast<float>(i / 5) * 0.5f);
+            e.Rotation = Vector3(0.0f, static_cast<float>((i % 4) * 90), 0.0f);
+            e.Scale = Vector3(1.0f);
+            design->ProductList.push_back(e);
+        }
+        config->Designs.push_back(design);
+        return config;
+    }
+    struct Cached {
+        std::string command;
+        DownloadManager::DownloadType type;
+        DownloadManager::DeliveryCallback result;
+    };
+    std::vector<Cached> cached;
+    std::shared_ptr<Texture> picture = Pattern(3);
+    void AnswerFromCache() {
+        auto batch = std::move(cached);
+        cached.clear();
+        for (auto& c : batch) {
+            DownloadManager::Decoded decoded;
+            decoded.texture = picture;
+            const std::string message;
+            c.result(DownloadManager::Delivery{true, message, c.command, c.type, nullptr, nullptr, &decoded, true});
+        }
+    }
+    void Frame(double dt = 1.0 / 60.0) {
+        AnswerFromCache();
+        clock.Advance(dt);
+        engine->RunFrame();
+        uint8_t px[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame
+        benchmark::DoNotOptimize(px[0]);
+    }
+    void Run(double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 30.0) Frame(1.0 / 30.0);
+    }
+    Velto::SubArea* Subarea() const { return dynamic_cast<Velto::SubArea*>(builder->CurrentSubArea()); }
+    void Close() {
+        if (renderer) renderer->Detach();
+        engine.reset();
+        renderer.reset();
+        Velto::ProductCatalogue::ResetInstance();
+    }
+};
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_OpenRoom100Products(benchmark::State& state) {
+    Room room;
+    if (!room.Open()) {
+        state.SkipWithError(room.error.c_str());
+        return;
+    }
+    double readySum = 0, frameSum = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        room.controller->RemoveAllProducts();
+        room.Frame();
+        auto config = room.Furnished();
+        bool ready = false;
+        auto connection = room.controller->DesignProductsReady.Add([&ready] { ready = true; });
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        room.Subarea()->LoadConfiguration(config);
+        while (!ready) room.Frame();
+        const auto readyAt = std::chrono::steady_clock::now();
+        room.Frame();
+        const auto framed = std::chrono::steady_clock::now();
+        readySum += Ms(readyAt - start);
+        frameSum += Ms(framed - start);
+        ++runs;
+        state.PauseTiming();
+        connection.Disconnect();
+        room.Run(0.7);  // let them grow in before the next round clears them
+        state.ResumeTiming();
+    }
+    state.counters["ready_ms"] = readySum / runs;
+    state.counters["first_frame_ms"] = frameSum / runs;
+    state.counters["products"] = static_cast<double>(room.controller->Products().size());
+    room.Close();
+}
+BENCHMARK(BM_OpenRoom100Products)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void FrameBench(benchmark::State& state, bool furnished) {
+    Room room;
+    if (!room.Open()) {
+        state.SkipWithError(room.error.c_str());
+        return;
+    }
+    if (furnished) {
+        room.Subarea()->LoadConfiguration(room.Furnished());
+        room.Run(2.0);
+    }
+    room.Frame();
+    for (auto _ : state) room.Frame();
+    state.counters["draw_calls"] = room.renderer->LastStats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(room.renderer->LastStats().triangles);
+    state.counters["products"] = static_cast<double>(room.controller->Products().size());
+    room.Close();
+}
+
+void BM_FrameEmptyRoom(benchmark::State& state) { FrameBench(state, false); }
+void BM_FrameFurnishedRoom(benchmark::State& state) { FrameBench(state, true); }
+BENCHMARK(BM_FrameEmptyRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
