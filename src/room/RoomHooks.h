@@ -11,8 +11,9 @@
 //   and toilet first, then kitchen) when a build animation has ended.
 //
 // Surfaces: CurrentRoomSurfaces() lists the walls, floor and ceiling of the room that the
-// builder built last, in world space, for the products' surface connectors. Empty when no
-// room is built or it was built from a boxed template (which has one closed mesh, no surfaces).
+// builder built last, in world space, for the products' surface connectors: walls in outline
+// order, then floor, then ceiling. A boxed room gives the six faces of its box (all on the one
+// box object). Empty when no room is built.
 // Main thread only.
 #include <array>
 #include <functional>

@@ -629,7 +629,38 @@ std::vector<RoomSurface> SubAreaBuilder::Surfaces() const {
     };
     flat(floor_.Get(), RoomSurface::Kind::Floor, Vector3(0, 1, 0));
     flat(ceiling_.Get(), RoomSurface::Kind::Ceiling, Vector3(0, -1, 0));
+    if (out.empty()) BoxedSurfaces(out);
     return out;
+}
+
+void SubAreaBuilder::BoxedSurfaces(std::vector<RoomSurface>& out) const {
+    Platform::Transform* box = geometry_.Get();
+    if (!box || !box->Object().GetComponent<Platform::BoxCollider>()) return;
+    // The template's box: x and z from -0.5 to 0.5, y from 0 to 1, scaled to the room. Walls
+    // clockwise from above like an outline's, starting at the -x wall.
+    const Vector3 c[4] = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
+    auto add = [&](RoomSurface::Kind kind, std::vector<Vector3> local, Vector3 right, Vector3 normal) {
+        RoomSurface s;
+        s.kind = kind;
+        s.object = box->Object().MakeRef();
+        Vector3 sum(0.0f);
+        for (const Vector3& p : local) {
+            s.points.push_back(box->TransformPoint(p));
+            sum += s.points.back();
+        }
+        s.center = sum / static_cast<float>(s.points.size());
+        s.right = glm::normalize(box->TransformDirection(right));
+        s.normal = glm::normalize(box->TransformDirection(normal));
+        out.push_back(std::move(s));
+    };
+    const Vector3 up(0, 1, 0);
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 a = c[i], b = c[(i + 1) % 4];
+        const Vector3 right = b - a;
+        add(RoomSurface::Kind::Wall, {a, a + up, b, b + up}, right, -glm::cross(right, up));
+    }
+    add(RoomSurface::Kind::Floor, {c[0], c[1], c[2], c[3]}, {1, 0, 0}, up);
+    add(RoomSurface::Kind::Ceiling, {c[0] + up, c[1] + up, c[2] + up, c[3] + up}, {1, 0, 0}, -up);
 }
 
 std::vector<RoomSurface> CurrentRoomSurfaces() {

@@ -188,7 +188,8 @@ public:
     Platform::SceneObject& CreateReflectionProbe(Platform::Transform& p_parent, const Platform::Vector3& p_sizeMm);
     void UpdateReflectionCube();
 
-    // The walls, floor and ceiling of the current room, world space (see RoomHooks.h).
+    // The walls, floor and ceiling of the current room, world space (see RoomHooks.h); for a
+    // boxed room the six faces of its box.
     std::vector<RoomSurface> Surfaces() const;
 
     void OnDestroy() override;
@@ -204,6 +205,8 @@ private:
     // else the central manager's selected one; none without either.
     const Data::SubAreaData* CurrentSubAreaData() const;
     void StopBuildRoutine();
+    // The six faces of a boxed room, for Surfaces().
+    void BoxedSurfaces(std::vector<RoomSurface>& out) const;
     void StartBuildRoutine(Platform::Transform& geometry, BuildCallback callback);
     void FinishBuild(BuildCallback callback);
 

@@ -139,6 +139,22 @@ TEST_F(RoomScene, SurfacesListWallsFloorAndCeilingInWorldSpace) {
 
 // --- Boxed rooms ---------------------------------------------------------------------------------
 
+TEST_F(RoomScene, BoxedRoomOffersItsSixFacesAsSurfaces) {
+    builder->BuildBoxedArea({2, 2.5f, 3});
+    auto surfaces = builder->Surfaces();
+    ASSERT_EQ(surfaces.size(), 6u);
+    const Vector3 middle(0, 1.25f, 0);
+    for (const auto& s : surfaces) {
+        EXPECT_EQ(s.object.Get(), &builder->Geometry()->Object());
+        EXPECT_GT(glm::dot(s.normal, middle - s.center), 0.0f) << "normal into the room";
+        EXPECT_NEAR(glm::dot(s.normal, s.right), 0.0f, 1e-5f);
+    }
+    ExpectNear(surfaces[0].center, {-1, 1.25f, 0});
+    ExpectNear(surfaces[0].right, {0, 0, 1});
+    EXPECT_EQ(surfaces[4].kind, Velto::RoomSurface::Kind::Floor);
+    ExpectNear(surfaces[5].center, {0, 2.5f, 0});
+}
+
 struct BoxedCase {
     SubAreaType type;
     const char* templateName;
