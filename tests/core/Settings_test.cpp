@@ -160,7 +160,9 @@ TEST(ComponentExtensions, AverageColorTruncatesTheChannelMeansWithAlphaZero) {
     };
     for (const Case& c : cases) {
         Platform::Texture t(c.width, c.height);
-        if (!c.pixels.empty()) ASSERT_TRUE(t.SetPixels(Platform::PixelBuffer(c.pixels.begin(), c.pixels.end())));
+        if (!c.pixels.empty()) {
+            ASSERT_TRUE(t.SetPixels(Platform::PixelBuffer(c.pixels.begin(), c.pixels.end())));
+        }
         EXPECT_EQ(ComponentExtensions::GetAverageColor(t), c.mean) << c.what;
     }
     // A large texture of full channels: sums past 32 bits still give the exact mean.

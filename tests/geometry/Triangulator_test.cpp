@@ -232,7 +232,9 @@ TEST_P(TriangulatorRepeats, AreDroppedAndTheTrianglesIndexTheGivenPoints) {
     // Each corner is used under one index: the first of its run of repeats.
     const auto& p = GetParam().points;
     for (int index : indices) {
-        if (index > 0) EXPECT_FALSE(p[index] == p[index - 1]) << "index " << index;
+        if (index > 0) {
+            EXPECT_FALSE(p[index] == p[index - 1]) << "index " << index;
+        }
     }
 }
 

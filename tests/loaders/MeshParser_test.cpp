@@ -346,7 +346,9 @@ TEST(ParseMeshPolygons, FacesOfFiveOrMoreCornersAreEarClippedWithTheFacesWinding
             const Vector2& b = c.corners[(k + 1) % c.corners.size()];
             polygonArea += (double(a.x) * b.y - double(b.x) * a.y) / 2;
         }
-        if (c.area > 0) EXPECT_NEAR(polygonArea, c.area, 1e-6);
+        if (c.area > 0) {
+            EXPECT_NEAR(polygonArea, c.area, 1e-6);
+        }
         EXPECT_NEAR(TotalArea(ngon), polygonArea, 1e-5) << c.what << ": the triangles cover the face once";
     }
 }

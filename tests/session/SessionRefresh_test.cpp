@@ -26,7 +26,10 @@ struct World {
         Platform::Storage::SetDataDirectory(::testing::TempDir() + "session_refresh_test");
         DownloadManager::ResetInstance();
         Velto::ProductCatalogue::ResetInstance();
-        answers->AnswerUnmatched({200, "[]"});
+        Platform::Http::MemoryTransport::Reply all;
+        all.status = 200;
+        all.body = "[]";
+        answers->AnswerUnmatched(all);
         WebRequester::SetSettings(WebRequesterSetting("Test", "https://backend.test", "key"));
         manager = &engine.CreateObject("CentralManager").AddComponent<CentralManager>();
         Frame(0.02);
