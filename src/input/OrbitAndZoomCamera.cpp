@@ -109,7 +109,14 @@ void OrbitAndZoomCamera::SubscribeInput() {
     inputSubscriptions_.push_back(Subscription::To(this, &OrbitAndZoomCamera::Global_Zoomed));
 }
 
-void OrbitAndZoomCamera::UnSubscribeInput() { inputSubscriptions_.clear(); }
+void OrbitAndZoomCamera::UnSubscribeInput() {
+    inputSubscriptions_.clear();
+    // The completion of a running drag will not reach it any more: it ends here, so that the
+    // camera does not wake up dragging and turn with the next gesture.
+    isDragging = false;
+    dragSpeed = Platform::Vector2(0.0f);
+    scrollSpeed = 0.0f;
+}
 
 void OrbitAndZoomCamera::Global_DragStart(DragStartedEventArgs& p_args) {
     if (p_args.Button == dragButton) isDragging = true;

@@ -161,6 +161,24 @@ TEST_F(Orbit, ADragEndedOverTheUIEndsTheCameraDragToo) {
     }
 }
 
+TEST_F(Orbit, ACameraDisabledMidDragDoesNotWakeUpDragging) {
+    const Vector2 floor = Floor();
+    s.rec.TouchDown(1, floor);
+    s.Frames(1);
+    s.rec.TouchMove(1, floor + Vector2(30, 0));
+    s.Frames(1);
+    ASSERT_TRUE(cam->IsDragging());
+    cam->SetEnabled(false);  // a screen that needs the camera off, while the finger is down
+    s.rec.TouchUp(1, floor + Vector2(30, 0));
+    s.Frames(2);
+    cam->SetEnabled(true);
+    EXPECT_FALSE(cam->IsDragging());
+    const float yaw = cam->XDeg();
+    s.rec.Injector().Drag(floor, floor + Vector2(0, 150), 10, 2);  // two fingers: no orbit
+    s.RunInjected();
+    EXPECT_FLOAT_EQ(cam->XDeg(), yaw);
+}
+
 TEST_F(Orbit, PinchApproachesTheDistanceLimitsSmoothlyAndStopsThere) {
     std::vector<float> distances;
     auto distanceChangedConnection = cam->DistanceChanged.Add([&](float d) { distances.push_back(d); });
