@@ -347,6 +347,22 @@ void ApiManager::RefreshSession(const std::string& token, RefreshSessionCallback
                                  }));
 }
 
+void ApiManager::RefreshSessionToken(const std::string& token, RenewedSessionCallback callback) {
+    WebRequester::SendGetRequest(
+        "/refreshSession", token,
+        WebRequester::TextCallback([callback = std::move(callback)](bool ok, const std::string& text) {
+            if (!callback) return;
+            std::string renewed;
+            if (ok) {
+                std::string error;
+                std::optional<bj::value> json = Json::ParseText(text, error);
+                const bj::value* id = json && json->is_object() ? json->get_object().if_contains("id") : nullptr;
+                if (id && id->is_string()) renewed = std::string(id->get_string());
+            }
+            callback(ok, renewed);
+        }));
+}
+
 void ApiManager::PostDesign(const std::string& configID, const std::string& designJson, const std::string& token,
                             PostCallback callback) {
     WebRequester::SendPostRequest("/configuration/" + EncodePathSegment(configID) + "/design", designJson, token,

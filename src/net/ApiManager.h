@@ -89,6 +89,10 @@ public:
     void UpdateVariationGroupProfile(const std::string& id, const std::string& token, const boost::json::object& json);
     void GetCompatibleVersion(VersionCallback callback);
     void RefreshSession(const std::string& token, RefreshSessionCallback callback);
+    // The same, also handing over the token the backend renewed the session under ("id" of the
+    // answer; empty when it sent none): the token sent stops working once it answered.
+    using RenewedSessionCallback = std::function<void(bool success, const std::string& renewedToken)>;
+    void RefreshSessionToken(const std::string& token, RenewedSessionCallback callback);
 
     // Served by the backend; no flow calls them.
     void PostDesign(const std::string& configID, const std::string& designJson, const std::string& token,

@@ -203,8 +203,16 @@ void CentralManager::RefreshSession(SuccessCallback callback) {
         return;
     }
     Platform::Ref<CentralManager> alive = MakeRef<CentralManager>();
-    apiManager.RefreshSession(Token(), [alive, callback = std::move(callback)](bool ok) {
-        if (alive && callback) callback(ok);
+    std::weak_ptr<Data::User> user = _currentUser;
+    apiManager.RefreshSessionToken(Token(), [alive, user, callback = std::move(callback)](bool ok,
+                                                                                        const std::string& renewed) {
+        if (!alive) return;
+        // The backend renews the session under a new token; the old one no longer opens it.
+        if (auto u = user.lock(); ok && u && !renewed.empty() && u == alive->_currentUser) {
+            WipeToken(*u);
+            u->Token = renewed;
+        }
+        if (callback) callback(ok);
     });
 }
 

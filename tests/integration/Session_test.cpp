@@ -103,6 +103,19 @@ TEST_F(SessionTest, SessionIsRefreshedOnceTwentyMinutesAfterLogin) {
     EXPECT_EQ(server_.RequestCount("/refreshSession"), 1u) << "one automatic refresh per login";
 }
 
+TEST_F(SessionTest, TheRefreshRenewsTheTokenAndTheSessionGoesOnUnderIt) {
+    ASSERT_TRUE(LogInResident());
+    const std::string before = manager_->CurrentUser()->Token;
+    RunAppTime(21 * 60);
+    ASSERT_TRUE(RunUntil([&] { return server_.RequestCount("/refreshSession") == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return manager_->CurrentUser()->Token != before; }));
+    EXPECT_EQ(manager_->CurrentUser()->Token.size(), before.size());
+    std::optional<bool> terms;
+    manager_->AcceptTerms([&](bool ok, const std::string&) { terms = ok; });
+    ASSERT_TRUE(RunUntil([&] { return terms.has_value(); }));
+    EXPECT_TRUE(*terms) << "requests after the refresh carry the renewed token";
+}
+
 TEST_F(SessionTest, ReturningFromTheBackgroundRefreshesAndReportsAnExpiredSession) {
     ASSERT_TRUE(LogInResident());
     ASSERT_TRUE(WaitForReady());
