@@ -287,6 +287,7 @@ void App::BuildStartScene(Platform::Engine& engine) {
     auto& controller = flow.AddComponent<ArvoTools::Flow::FlowController>();
     controller.library = flowLibrary_;
     controller.initialState = flowLibrary_->InitialState();
+    BuildShellServices(engine);
 }
 
 int App::Run() {
