@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "shell/DeepLinkManager.h"
 #include "shell/LoginRun.h"
 #include "net/StartupFlags.h"
 #include "platform/Storage.h"
@@ -22,6 +23,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", netError.c_str());
         return 2;
     }
+    // --deep-link URL: the link a phone would hand over (tralvo://login?a=TOKEN&e=NAME).
+    std::string deepLink;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--deep-link") continue;
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "tralvo: --deep-link takes a URL\n");
+            return 2;
+        }
+        deepLink = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        break;
+    }
     Velto::AppOptions options;
     std::string output;
     switch (Velto::ParseCommandLine(args, options, output)) {
@@ -31,6 +44,7 @@ int main(int argc, char** argv) {
             if (a == "--help" || a == "-h") {
                 std::fputs(Velto::Net::StartupFlagsUsage().c_str(), stdout);
                 std::fputs(Velto::LoginFlagsUsage().c_str(), stdout);
+                std::fputs("  --deep-link URL       log in from a link (tralvo://login?a=TOKEN&e=ENVIRONMENT)\n", stdout);
             }
         return 0;
     case Velto::CommandLineResult::ExitFailure:
@@ -48,6 +62,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Velto::App app(std::move(options));
+    if (!deepLink.empty()) DeepLinkManager::Deliver(deepLink);
     if (!loginFlags.residentLogin) return app.Main();
     if (!app.Start()) return 1;
     Velto::StartHeadlessLogin(app.GetEngine(), loginFlags);

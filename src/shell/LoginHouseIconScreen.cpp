@@ -41,8 +41,9 @@ void LoginHouseIconScreen::Start() {
     }
     subscriptions_.push_back(
         ArvoTools::GlobalEvents::Subscription::To(this, &LoginHouseIconScreen::OnFlowStateChanged));
-    GlobalEventsManager::Raise(RequestResetCameraEvent{});
     if (freezeCamera) {
+        // A reset also holds the camera at home until it is unfrozen.
+        GlobalEventsManager::Raise(RequestResetCameraEvent{});
         GlobalEventsManager::Raise(RequestFreezeCameraEvent{});
         froze_ = true;
     }

@@ -4,9 +4,9 @@
 // between the login and an area-selection state. It keeps itself alive across those states
 // and hides (then is destroyed) when a state without it begins.
 //
-// The camera: at start it asks for a reset (and, when freezeCamera is set, a freeze, which it
-// undoes when destroyed). The login backdrop is meant to be turned, so the template leaves
-// freezing off.
+// The camera: when freezeCamera is set it asks at start for a reset and a freeze (the camera then
+// rests at home) and unfreezes it when destroyed. The login backdrop is meant to be turned by
+// the visitor, so the template leaves both off.
 #include <memory>
 #include <string>
 #include <vector>

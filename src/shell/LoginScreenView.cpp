@@ -26,14 +26,14 @@ Toggle& RememberBox(Platform::SceneObject& card, float y, float width) {
     t.targetGraphic = &row;
     t.normalColor = {1, 1, 1, 0};
     t.pressedColor = {0.9f, 0.92f, 0.95f, 0.5f};
-    Image& box = Build::Panel(row.Object(), "RememberBox", {0, 0.5f}, {30, 0}, {56, 56}, Style::FieldBack, 14);
+    Image& box = Build::Panel(row.Object(), "RememberBox", {0, 0.5f}, {12, 0}, {56, 56}, Style::Secondary, 14);
     box.raycastTarget = false;
     Image& check = Build::Panel(box.Object(), "RememberCheck", {0.5f, 0.5f}, {0, 0}, {34, 34}, Style::Primary, 9);
     check.raycastTarget = false;
     t.checkmark = &check;
     Text& label = Build::Label(row.Object(), "RememberLabel", "Onthoud mijn gegevens", 34, TextAnchor::MiddleLeft,
                                Style::Ink);
-    label.Rect()->Stretch(80, 0, 0, 0);
+    label.Rect()->Stretch(108, 0, 0, 0);
     t.SetIsOnWithoutNotify(false);
     return t;
 }
@@ -83,14 +83,14 @@ void BuildLoginScreen(Platform::SceneObject& root) {
     const float top = -212;
     RectTransform& tenant = Build::Node(c, "TenantFields", {0.5f, 1}, {0, 0}, {cardWidth, 0});
     tenant.pivot = {0.5f, 1};
-    auto& postcode = Shell::LabelledField(tenant.Object(), "Postcode", "Postcode", "1234 AB", {0, top},
+    auto& postcode = Shell::LabelledField(tenant.Object(), "Postcode", "Postcode", "bijv. 1234 AB", {0, top},
                                           {inner, kFieldHeight});
     const float half = (inner - 30) / 2;
-    auto& number = Shell::LabelledField(tenant.Object(), "Huisnummer", "Huisnummer", "12", {-(half + 30) / 2, top - kRowStep},
+    auto& number = Shell::LabelledField(tenant.Object(), "Huisnummer", "Huisnummer", "bijv. 12", {-(half + 30) / 2, top - kRowStep},
                                         {half, kFieldHeight});
-    auto& addition = Shell::LabelledField(tenant.Object(), "Toevoeging", "Toevoeging (optioneel)", "A",
+    auto& addition = Shell::LabelledField(tenant.Object(), "Toevoeging", "Toevoeging (optioneel)", "bijv. A",
                                           {(half + 30) / 2, top - kRowStep}, {half, kFieldHeight});
-    auto& pin = Shell::LabelledField(tenant.Object(), "Pincode", "Pincode", "••••", {0, top - 2 * kRowStep},
+    auto& pin = Shell::LabelledField(tenant.Object(), "Pincode", "Pincode", "", {0, top - 2 * kRowStep},
                                      {inner, kFieldHeight});
     number.keyboardType = KeyboardType::NumberPad;
     pin.contentType = ContentType::Pin;

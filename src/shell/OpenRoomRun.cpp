@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
+#include "platform/Templates.h"
 #include "platform/render/Camera.h"
 #include "room/SubAreaBuilder.h"
 #include "session/CentralManager.h"
@@ -131,6 +132,8 @@ void OpenRoomRun::Build() {
     Platform::Engine& engine = Object().GetEngine();
     SubAreaBuilder* builder = SubAreaBuilder::Instance();
     if (!builder) builder = &engine.CreateObject("SubAreaBuilder").AddComponent<SubAreaBuilder>();
+    // The room's products come with the products floor's controller, when the app has one.
+    if (!engine.Find("ProductController")) Platform::Templates::Instance().Instantiate(engine, "ProductController");
     CentralManager::Instance()->SetSelectedSubArea(subArea_);
     step_ = Step::Building;
     Platform::Ref<OpenRoomRun> self = MakeRef<OpenRoomRun>();
