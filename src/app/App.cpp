@@ -11,6 +11,7 @@
 #include "shell/ShellTemplates.h"
 #include "input/InputTemplates.h"
 #include "room/RoomTemplates.h"
+#include "products/ProductsTemplates.h"
 #include "session/AppComponent.h"
 #include "session/CentralManager.h"
 #include "core/ComponentExtensions.h"
@@ -241,6 +242,7 @@ void App::RegisterTemplates() {
     Velto::Control::RegisterInputTemplates();
     Velto::UI::RegisterUITemplates();
     Velto::RegisterRoomTemplates();
+    Velto::RegisterProductsTemplates();
     RegisterShellTemplates();
 }
 
@@ -287,7 +289,6 @@ void App::BuildStartScene(Platform::Engine& engine) {
     auto& controller = flow.AddComponent<ArvoTools::Flow::FlowController>();
     controller.library = flowLibrary_;
     controller.initialState = flowLibrary_->InitialState();
-    BuildShellServices(engine);
 }
 
 int App::Run() {
