@@ -10,8 +10,8 @@
 #include "app/ShaderCache.h"
 #include "shell/ShellTemplates.h"
 #include "input/InputTemplates.h"
-#include "room/RoomTemplates.h"
 #include "products/ProductsTemplates.h"
+#include "room/RoomTemplates.h"
 #include "session/AppComponent.h"
 #include "session/CentralManager.h"
 #include "core/ComponentExtensions.h"
@@ -289,6 +289,7 @@ void App::BuildStartScene(Platform::Engine& engine) {
     auto& controller = flow.AddComponent<ArvoTools::Flow::FlowController>();
     controller.library = flowLibrary_;
     controller.initialState = flowLibrary_->InitialState();
+    BuildShellServices(engine);
 }
 
 int App::Run() {
