@@ -224,6 +224,10 @@ void MeshBuilder::Tray(V3 lo, V3 hi, double wall, double depth, double radius) {
     Loft(outerTop, innerTop, 0.4, 0.5);
     Loft(innerTop, innerBottom, 0.5, 0.9);
     Cap(innerBottom, true);
+    // The drain in the middle of the floor: what makes a recess read as a basin, sink or tub.
+    const double drain = std::min(0.035, std::min(hi.x - lo.x, hi.z - lo.z) * 0.1);
+    if (drain > 0.005)
+        Cylinder({(lo.x + hi.x) * 0.5, bottomY + 0.0005, (lo.z + hi.z) * 0.5}, drain, 0.003, 20);
 }
 
 std::string MeshBuilder::ToObj(std::string_view comment) const {

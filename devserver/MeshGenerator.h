@@ -34,7 +34,7 @@ public:
     // points out of the material. scaleX/scaleZ make it oval.
     void Lathe(V3 center, const std::vector<V2>& profile, int segments = 32, double scaleX = 1, double scaleZ = 1);
     // A rectangular tray (sink, shower tray, bathtub): outer box with a rounded inner recess of the
-    // given depth, open at the top.
+    // given depth, open at the top, with a drain disc in the middle of its floor.
     void Tray(V3 min, V3 max, double wall, double depth, double cornerRadius);
 
     std::string ToObj(std::string_view comment) const;

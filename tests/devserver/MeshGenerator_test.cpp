@@ -89,6 +89,22 @@ TEST(MeshGenerator, TrayIsOpenAtTheTopWithAFloorFacingUp) {
     EXPECT_TRUE(outerBottomDown);
 }
 
+TEST(MeshGenerator, TrayHasADrainFacingUpInTheMiddleOfItsFloor) {
+    MeshBuilder m;
+    m.Tray({-0.25, 0, -0.2}, {0.25, 0.2, 0.2}, 0.02, 0.15, 0.04);
+    int drainTop = 0;
+    for (const auto& t : m.Triangles()) {
+        const auto& v = m.Vertices();
+        const V3 a = v[t.v[0]].p, b = v[t.v[1]].p, c = v[t.v[2]].p;
+        const double y = (a.y + b.y + c.y) / 3, cx = (a.x + b.x + c.x) / 3, cz = (a.z + b.z + c.z) / 3;
+        if (std::fabs(y - 0.0535) < 1e-6 && std::hypot(cx, cz) < 0.04) {
+            EXPECT_GT(Cross(Sub(b, a), Sub(c, a)).y, 0);
+            ++drainTop;
+        }
+    }
+    EXPECT_GE(drainTop, 10) << "a round drain on the basin's floor";
+}
+
 TEST(MeshGenerator, ObjTextListsEveryPartWithValidIndices) {
     MeshBuilder m;
     m.Group("corpus");
