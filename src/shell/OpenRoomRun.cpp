@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "room/SubAreaBuilder.h"
 #include "session/CentralManager.h"
@@ -42,9 +43,9 @@ const Data::SubAreaData* OpenRoomRun::FindRoom(const std::vector<Data::SubAreaDa
     return nullptr;
 }
 
-std::optional<OpenRoomRun::View> OpenRoomRun::ViewFromCorner(std::span<const Vector2> outlineMm, float heightMm) {
+std::vector<OpenRoomRun::View> OpenRoomRun::ViewsFromCorners(std::span<const Vector2> outlineMm, float heightMm) {
     const std::vector<Vector2> pts = SubAreaBuilder::UsableOutline(outlineMm);
-    if (pts.size() < 3) return std::nullopt;
+    if (pts.size() < 3) return {};
     // Area centroid of the (clockwise) outline.
     double a = 0, cx = 0, cy = 0;
     for (size_t i = 0, n = pts.size(); i < n; ++i) {
@@ -55,25 +56,45 @@ std::optional<OpenRoomRun::View> OpenRoomRun::ViewFromCorner(std::span<const Vec
         cx += (p.x + q.x) * c;
         cy += (p.y + q.y) * c;
     }
-    if (std::abs(a) < 1e-6) return std::nullopt;
+    if (std::abs(a) < 1e-6) return {};
     Vector2 centre(static_cast<float>(cx / (3 * a)), static_cast<float>(cy / (3 * a)));
     if (!GeometryHelper::IsInsideArea(pts, centre)) centre = (pts[0] + pts[pts.size() / 2]) * 0.5f;
     // The room lies right of each wall's direction when the outline runs clockwise from above.
     auto inward = [](Vector2 d) { return Vector2(d.y, -d.x); };
-    std::optional<Vector2> best;
-    float bestDistance = -1;
+    std::vector<std::pair<float, Vector2>> spots;
     for (size_t i = 0, n = pts.size(); i < n; ++i) {
         const Vector2 prev = pts[(i + n - 1) % n], corner = pts[i], next = pts[(i + 1) % n];
         const Vector2 e1 = glm::normalize(corner - prev), e2 = glm::normalize(next - corner);
         const Vector2 spot = corner + 350.0f * (inward(e1) + inward(e2));
         if (!GeometryHelper::IsInsideArea(pts, spot)) continue;
-        const float d = glm::length(spot - centre);
-        if (d > bestDistance) bestDistance = d, best = spot;
+        spots.emplace_back(glm::length(spot - centre), spot);
     }
-    if (!best) return std::nullopt;
+    std::stable_sort(spots.begin(), spots.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
     const float eye = std::min(kEyeHeight, heightMm / 1000.0f - 0.3f);
-    return View{Vector3(best->x / 1000.0f, eye, best->y / 1000.0f),
-                Vector3(centre.x / 1000.0f, eye * 0.55f, centre.y / 1000.0f)};
+    std::vector<View> views;
+    for (const auto& [distance, spot] : spots)
+        views.push_back(View{Vector3(spot.x / 1000.0f, eye, spot.y / 1000.0f),
+                             Vector3(centre.x / 1000.0f, eye * 0.55f, centre.y / 1000.0f)});
+    return views;
+}
+
+std::optional<OpenRoomRun::View> OpenRoomRun::ViewFromCorner(std::span<const Vector2> outlineMm, float heightMm) {
+    std::vector<View> views = ViewsFromCorners(outlineMm, heightMm);
+    if (views.empty()) return std::nullopt;
+    return views.front();
+}
+
+bool OpenRoomRun::ClearOfProducts(const View& view) {
+    // Anything with a collider that is not the room itself stands in the way: a column 0.5 m
+    // across from 0.2 m above the floor (over floor tiles and mats) to the eye, and the line of
+    // sight.
+    const auto things = ~Platform::LayerBit(Platform::Layers::Surface);
+    const float low = 0.2f, half = std::max(0.05f, (view.position.y - low) * 0.5f);
+    const Vector3 column(view.position.x, low + half, view.position.z);
+    if (!Platform::Physics::OverlapBox(column, Vector3(0.25f, half, 0.25f), Platform::IdentityRotation(), things).empty())
+        return false;
+    Platform::RaycastHit hit;
+    return !Platform::Physics::Linecast(view.position, view.target, hit, things);
 }
 
 void OpenRoomRun::Start() {
@@ -169,7 +190,13 @@ void OpenRoomRun::Picture() {
     View view;
     if (subArea_->HasAreaPoints) {
         float height = subArea_->AreaHeight > 0 ? subArea_->AreaHeight : subArea_->Dimensions.y;
-        if (auto v = ViewFromCorner(subArea_->AreaPoints, height)) view = *v;
+        const std::vector<View> views = ViewsFromCorners(subArea_->AreaPoints, height);
+        if (!views.empty()) view = views.front();
+        for (const View& v : views)
+            if (ClearOfProducts(v)) {
+                view = v;
+                break;
+            }
     }
     if (glm::length(view.position - view.target) < 1e-3f) {
         // A boxed room stands around the origin.

@@ -47,6 +47,11 @@ public:
         Platform::Vector3 position{0.0f}, target{0.0f};
     };
     static std::optional<View> ViewFromCorner(std::span<const Platform::Vector2> outlineMm, float heightMm);
+    // Every such corner view, the one farthest from the middle first.
+    static std::vector<View> ViewsFromCorners(std::span<const Platform::Vector2> outlineMm, float heightMm);
+    // Whether a view is free of products: none in a 0.5 m column from 0.2 m above the floor to
+    // the eye, none between the eye and what it looks at.
+    static bool ClearOfProducts(const View& view);
 
 private:
     enum class Step { LoggingIn, FindingRoom, Building, Settling, Picturing, Done };
