@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/Events.h"
+#include "platform/Assert.h"
 #include "platform/Log.h"
 #include "platform/Templates.h"
 
@@ -270,6 +271,7 @@ void FlowController::CreateFromTemplate(int templateId, FlowState& state) {
         fsc = &added;
         comp = &added;
     }
+    TRALVO_ASSERT(fsc && comp, "the created object has no flow state component");
     fsc->SetTemplateId(templateId);
     fsc->OnActivate(state.DisplayName());
     gos.push_back({comp->MakeRef(), fsc});

@@ -7,7 +7,7 @@ namespace Platform {
 
 Component::~Component() { token_->alive = false; }
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
+Transform& Component::GetTransform() const { return Object().GetTransform(); }
 
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && !destroyed_ && object_ && object_->ActiveInHierarchy();

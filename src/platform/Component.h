@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Assert.h"
 #include "platform/Object.h"
 
 namespace Platform {
@@ -30,7 +31,11 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
-    SceneObject& Object() const { return *object_; }
+    // Components exist only on objects (SceneObject::AddComponent), so there always is one.
+    SceneObject& Object() const {
+        TRALVO_ASSERT(object_, "the component is on no object");
+        return *object_;
+    }
     Transform& GetTransform() const;
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Assert.h"
 #include "platform/Log.h"
 
 using namespace Platform;
@@ -265,6 +266,27 @@ TEST_F(EngineTest, AFailingComponentIsNamedDisabledAndTheFrameGoesOn) {
         for (SceneObject* o : engine.Objects()) engine.Destroy(*o);
         Frame();
     }
+}
+
+class Asserting : public Component {
+public:
+    Component* partner = nullptr;
+    void Update() override { TRALVO_ASSERT(partner != nullptr, "no partner assigned"); }
+};
+
+TEST_F(EngineTest, AFailedAssertionNamesItsFunctionAndDisablesOnlyItsComponent) {
+    SceneObject& o = engine.CreateObject("Pair");
+    auto& asserting = o.AddComponent<Asserting>();
+    auto& sibling = o.AddComponent<Recorder>("S");
+    ScopedLogCapture log;
+    Frame();
+    Frame();
+    EXPECT_EQ(log.Count("Engine: Asserting on 'Pair' failed in Update: Asserting::Update(): no partner assigned; the "
+                        "component is disabled"),
+              1u);
+    EXPECT_FALSE(asserting.Enabled());
+    EXPECT_TRUE(sibling.Enabled());
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "S.update"), 2);
 }
 
 TEST_F(EngineTest, AFailingWaitDisablesItsOwnerAndAFailingHookIsRemoved) {
