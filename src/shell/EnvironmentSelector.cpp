@@ -19,13 +19,8 @@ namespace Velto::Shell {
 
 namespace {
 WebRequesterSettings* Settings() {
-    using File = ArvoTools::Util::SettingsFile<WebRequesterSettings>;
-    std::string error;
-    if (!File::Preload(error)) {
-        Platform::Log::Warning("[UI_EnvironmentSelector] " + error);
-        return nullptr;
-    }
-    return &File::Instance();
+    // The loaded settings, with the command line's changes; never loaded again here.
+    return &ArvoTools::Util::SettingsFile<WebRequesterSettings>::Instance();
 }
 }  // namespace
 

@@ -85,10 +85,8 @@ void LoginScreen::Start() {
     // No head-mounted display mode exists on this platform; nothing to switch off.
     subscriptions_.push_back(ArvoTools::GlobalEvents::Subscription::To(this, &LoginScreen::OnEnviromentChanged));
     // The environment in use until a choice is made: the settings' default one.
-    using Settings = ArvoTools::Util::SettingsFile<WebRequesterSettings>;
-    std::string error;
-    if (Settings::Preload(error))
-        if (const WebRequesterSetting* s = Settings::Instance().Default()) enviromentName = s->Name();
+    if (const WebRequesterSetting* s = ArvoTools::Util::SettingsFile<WebRequesterSettings>::Instance().Default())
+        enviromentName = s->Name();
     Init();
     if (canvasGroup) canvasGroup->alpha = 0;  // until the show animation runs
 }

@@ -59,7 +59,22 @@ void UI_MainMenu::Start() {
     subscriptions_.push_back(Subscription::To(this, &UI_MainMenu::OnLocationDataReceived));
     if (canvasGroup) canvasGroup->alpha = 0;
     if (btnCost) connections_.push_back(btnCost->onClick.Add([] {}));  // no visible effect
-    if (CentralManager* m = CentralManager::Instance(); m && m->HasUser()) Init();
+    if (CentralManager* m = CentralManager::Instance()) {
+        if (m->HasUser()) {
+            Init();
+        } else {
+            // A state entered before the login (a developer run): set up once someone is in.
+            connections_.push_back(m->UserChanged.Add([this](CentralManager::UserPtr user) {
+                if (!user || initialised_) return;
+                Init();
+                ArvoTools::Flow::FlowController* flow = ArvoTools::Flow::FlowController::Instance();
+                if (flow && flow->CurrentStateName() == tenantConfigState) {
+                    CentralManager* manager = CentralManager::Instance();
+                    SetupTenantConfig(manager ? manager->SelectedDesign() : nullptr);
+                }
+            }));
+        }
+    }
 }
 
 void UI_MainMenu::OnDestroy() { subscriptions_.clear(); }

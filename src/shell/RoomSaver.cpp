@@ -27,10 +27,8 @@ double Now() {
 
 void RoomSaver::Start() {
     if (environment.empty()) {
-        using Settings = ArvoTools::Util::SettingsFile<WebRequesterSettings>;
-        std::string error;
-        if (Settings::Preload(error))
-            if (const WebRequesterSetting* s = Settings::Instance().Default()) environment = s->Name();
+        if (const WebRequesterSetting* s = ArvoTools::Util::SettingsFile<WebRequesterSettings>::Instance().Default())
+            environment = s->Name();
     }
     subscriptions_.push_back(Subscription::To(this, &RoomSaver::OnEnviromentChanged));
     subscriptions_.push_back(Subscription::To(this, &RoomSaver::OnTenantLoggedIn));
