@@ -304,6 +304,7 @@ TEST_P(WrapperTest, SendsNothingWithoutAUserAndReportsFailuresWithOne) {
 
     Login();
     c.call(*manager, calls);
+    RunFor(0.1);  // downloads answer in a later frame
     EXPECT_EQ(calls, 1) << "the failure is answered";
     if (*c.failureTitle) {
         ASSERT_EQ(messenger->MessageQueue().size(), 1u);
@@ -364,6 +365,7 @@ TEST_F(CentralManagerTest, FailedVariationTextureShowsAMessageAndDoesNotCallBack
     Login();
     int calls = 0;
     manager->GetVariationTexture("vg", "Wit", [&](auto) { ++calls; });
+    RunFor(0.1);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"Foutmelding | Kan de variatieTexture niet downloaden voor Wit | OK"}));
@@ -372,6 +374,7 @@ TEST_F(CentralManagerTest, FailedVariationTextureShowsAMessageAndDoesNotCallBack
 TEST_F(CentralManagerTest, ProductPictureFailureNamesTheProduct) {
     Login();
     manager->GetProductPicture("p-17", {});
+    RunFor(0.1);
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"Foutmelding |  Kan de icon voor het product met het id p-17 niet vinden | OK"}));
 }
@@ -436,6 +439,7 @@ TEST_F(CentralManagerTest, RecordsAskForTheirMissingPictureThroughTheSession) {
     EXPECT_TRUE(Messages().empty()) << "no user: no request";
     Login();
     EXPECT_EQ(product.Picture(), nullptr);
+    RunFor(0.1);
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"Foutmelding |  Kan de icon voor het product met het id p-5 niet vinden | OK"}));
 }
