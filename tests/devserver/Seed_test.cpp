@@ -33,7 +33,7 @@ TEST_F(Seed, DwellingsConfigurationsAndQuestionsReadWithoutCorruptData) {
         EXPECT_EQ(location->SubmitDeadline, "1 maart 2027");
         EXPECT_TRUE(location->SubAreas[0].HasAreaPoints);
         EXPECT_TRUE(location->SubAreas[1].HasAreaPoints);
-        EXPECT_FALSE(location->SubAreas[2].HasAreaPoints);
+        EXPECT_TRUE(location->SubAreas[2].HasAreaPoints);  // the narrow toilet has its plan too
         EXPECT_FLOAT_EQ(location->SubAreas[0].Dimensions.x, 2800.0f);  // bounding box of the L
         EXPECT_FLOAT_EQ(location->SubAreas[0].Dimensions.z, 2400.0f);
         for (const auto& sa : location->SubAreas) {
