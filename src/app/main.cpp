@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "shell/DeepLinkManager.h"
 #include "shell/LoginRun.h"
+#include "shell/OpenRoomRun.h"
 #include "net/StartupFlags.h"
 #include "platform/Storage.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", netError.c_str());
         return 2;
     }
+    if (!options.script.empty()) Velto::OpenRoomRun::quitWhenPictured = false;
     Velto::App app(std::move(options));
     if (!deepLink.empty()) DeepLinkManager::Deliver(deepLink);
     if (!loginFlags.residentLogin) return app.Main();

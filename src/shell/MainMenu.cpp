@@ -60,6 +60,20 @@ void UI_MainMenu::Start() {
     if (canvasGroup) canvasGroup->alpha = 0;
     if (btnCost) connections_.push_back(btnCost->onClick.Add([] {}));  // no visible effect
     if (CentralManager* m = CentralManager::Instance()) {
+        // A room chosen while the room's state is already current (a developer run, a planner's
+        // choice): set the buttons up for it once the choice has been stored.
+        auto refresh = [this] {
+            auto alive = std::weak_ptr<Platform::LifeToken>(Token());
+            Object().GetEngine().WaitEndOfFrame(Token(), [this, alive] {
+                if (alive.expired() || !alive.lock()->alive || !initialised_) return;
+                ArvoTools::Flow::FlowController* flow = ArvoTools::Flow::FlowController::Instance();
+                CentralManager* manager = CentralManager::Instance();
+                if (flow && manager && flow->CurrentStateName() == tenantConfigState)
+                    SetupTenantConfig(manager->SelectedDesign());
+            });
+        };
+        connections_.push_back(m->OnSubAreaChanged.Add([refresh](CentralManager::SubAreaPtr) { refresh(); }));
+        connections_.push_back(m->DesignChanged.Add([refresh](CentralManager::DesignPtr) { refresh(); }));
         if (m->HasUser()) {
             Init();
         } else {

@@ -181,7 +181,7 @@ void OpenRoomRun::Update() {
         step_ = Step::Done;
         std::printf("open-room: %s (%s) built and pictured\n", subArea_->DisplayName().c_str(), subArea_->ID.c_str());
         std::fflush(stdout);
-        Object().GetEngine().RequestQuit(0);
+        if (quitWhenPictured) Object().GetEngine().RequestQuit(0);
     }
 }
 

@@ -33,6 +33,8 @@ public:
 
     std::string zipCode, houseNumber, houseNumberAddition, pin;
     std::string room;  // the TYPE of the command line
+    // A scripted run goes on in the built room after the picture; the script ends the run.
+    static inline bool quitWhenPictured = true;
 
     void Start() override;
     void Update() override;

@@ -15,6 +15,7 @@
 #include "platform/render/RenderTarget.h"
 #include "products/Product.h"
 #include "products/ProductController.h"
+#include "room/RoomHooks.h"
 #include "room/SubAreaBuilder.h"
 #include "session/CentralManager.h"
 #include "ui/Loader.h"
@@ -88,6 +89,9 @@ void ScreenshotManager::TakeRoomScreenShots(std::function<void()> p_callback) {
 
     Platform::Engine& engine = Object().GetEngine();
     screenShotRoot = &engine.CreateObject("screenshotPos");
+    // The room's origin: the middle of its floor. A built room's geometry starts at a corner of
+    // its outline, so the floor's outline says where the middle is.
+    screenShotRoot->GetTransform().SetPosition(RoomOrigin());
     Platform::SceneObject& camObject = engine.CreateObject("ScreenshotCamera", &screenShotRoot->GetTransform());
     screenshotCam = &camObject.AddComponent<Platform::Camera>();
     screenshotCam->fieldOfView = cameraFieldOfView;
@@ -134,8 +138,31 @@ void ScreenshotManager::ShowProducts(int index) {
     }
 }
 
+Vector3 ScreenshotManager::RoomOrigin() const {
+    if (room) return Vector3(0.0f);  // a room given by hand stands at the origin
+    for (const RoomSurface& surface : CurrentRoomSurfaces()) {
+        if (surface.kind != RoomSurface::Kind::Floor || surface.points.empty()) continue;
+        Vector3 lo = surface.points.front(), hi = lo;
+        for (const Vector3& p : surface.points) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        return {(lo.x + hi.x) * 0.5f, lo.y, (lo.z + hi.z) * 0.5f};
+    }
+    return Vector3(0.0f);
+}
+
+void ScreenshotManager::ShowCeiling(bool shown) {
+    if (room) return;
+    for (const RoomSurface& surface : CurrentRoomSurfaces())
+        if (surface.kind == RoomSurface::Kind::Ceiling)
+            if (Platform::SceneObject* o = surface.object.Get()) o->SetActive(shown);
+}
+
 void ScreenshotManager::PlaceAndCapture(int index) {
     if (!screenshotCam) return;
+    // The top view looks through where the ceiling is.
+    ShowCeiling(index != 4);
     Platform::Transform& t = screenshotCam->GetTransform();
     t.SetLocalPosition(screenShotsPositions[static_cast<size_t>(index)]);
     const Vector3 e = screenShotsRotations[static_cast<size_t>(index)];
@@ -196,7 +223,8 @@ ScreenshotManager::Bytes ScreenshotManager::CaptureDefault(Platform::Camera& cam
 }
 
 void ScreenshotManager::Finish() {
-    // Products end the series all active (the top view showed them all).
+    // Products end the series all active (the top view showed them all); the ceiling is back.
+    ShowCeiling(true);
     std::function<void()> callback = std::move(receivedCallback);
     receivedCallback = {};
     running_ = false;

@@ -11,7 +11,7 @@
 // ScreenshotEvent(false), the overlay goes and the camera with "screenshotPos" is destroyed.
 // Without a built room the callback runs at once and nothing is raised.
 //
-// The camera positions are relative to the room's origin (see Views); d, the distance of the
+// The camera positions are relative to the room's origin, the middle of its floor (see Views); d, the distance of the
 // side views, is h * aspect * 0.5 / tan(fov / 2) and the top view stands
 // max(w, l) / aspect * 0.5 / tan(fov / 2) above the middle height. Main thread only.
 #include <array>
@@ -91,6 +91,8 @@ private:
     void Finish();
     Bytes CaptureDefault(Platform::Camera& camera);
     void ShowProducts(int index);
+    Platform::Vector3 RoomOrigin() const;
+    void ShowCeiling(bool shown);
 
     bool running_ = false;
     std::string subAreaID_;
