@@ -12,6 +12,7 @@
 
 #include "ConnectionHub.h"
 #include "Internal.h"
+#include "platform/NumberText.h"
 #include "platform/Log.h"
 
 namespace Devserver {
@@ -93,15 +94,7 @@ void Write(const json::value& v, std::string& out) {
         case json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
         case json::kind::null: out += "null"; break;
         case json::kind::double_: {
-            const double d = v.get_double();
-            if (!std::isfinite(d)) {
-                out += "null";
-                break;
-            }
-            char buf[64];
-            auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-            if (r.ec != std::errc() || r.ptr - buf > 30) r = std::to_chars(buf, buf + sizeof buf, d);
-            out.append(buf, r.ptr);
+            if (!Platform::AppendJsonNumber(out, v.get_double())) out += "null";
             break;
         }
     }

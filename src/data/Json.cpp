@@ -1,5 +1,7 @@
 #include "data/Json.h"
 
+#include "platform/NumberText.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -273,12 +275,9 @@ std::string FormatFloat(float value) {
 }
 
 std::string FormatDouble(double value) {
-    if (!std::isfinite(value)) return "0";
-    if (value == 0) value = 0;  // -0 is written as 0
-    char buffer[400];  // fixed notation of the largest double needs 309 digits
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (ec != std::errc()) return "0";
-    return std::string(buffer, end);
+    std::string text;
+    if (!Platform::AppendJsonNumber(text, value)) return "0";
+    return text;
 }
 
 std::string FormatOneDecimal(float value) {
