@@ -1,0 +1,373 @@
+#include "tenant/TenantConfig.h"
+
+#include <algorithm>
+
+#include "core/ChangeManager.h"
+#include "core/GlobalEventsManager.h"
+#include "data/Json.h"
+#include "data/Product.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/SceneObject.h"
+#include "products/Product.h"
+#include "products/ProductController.h"
+#include "room/SubAreaBuilder.h"
+
+namespace Velto::UI {
+
+namespace VD = Velto::Data;
+using GEM = ArvoTools::GlobalEvents::GlobalEventsManager;
+
+namespace {
+
+std::string FormatTitle(const std::string& format, const std::string& name) {
+    std::string out = format;
+    const auto at = out.find("{0}");
+    if (at != std::string::npos) out.replace(at, 3, name);
+    return out;
+}
+
+std::string SelectedDesignName() {
+    auto design = Velto::Session::SelectedDesign();
+    return design ? design->Name() : std::string();
+}
+
+}  // namespace
+
+// ---- Start and end ----
+
+void TenantConfig::Start() {
+    subArea_ = Velto::Session::CurrentSubArea();
+    if (!subArea_) {
+        failed_ = true;
+        Platform::Log::Error("No subarea selected!");
+        return;
+    }
+    Subscribe();
+    title_ = FormatTitle(stringTitle, subArea_->DisplayName());
+    if (ProductController* controller = ProductController::Instance()) {
+        auto self = MakeRef<TenantConfig>();
+        readyConnection_ = controller->DesignProductsReady.Add([self] {
+            TenantConfig* me = self.Get();
+            Platform::Engine* engine = Platform::Engine::Current();
+            if (!me || !engine) return;
+            if (me->dotWait_) engine->Cancel(me->dotWait_);
+            me->dotWait_ = engine->WaitSeconds(me->Token(), me->dotDelaySeconds, [self] {
+                if (TenantConfig* t = self.Get()) {
+                    t->dotWait_ = {};
+                    t->SpawnDots();
+                }
+            });
+        });
+    }
+    if (SubAreaBuilder* builder = SubAreaBuilder::Instance()) builder->BuildSubArea(subArea_);
+    Notify();
+}
+
+void TenantConfig::OnDestroy() {
+    Unsubscribe();
+    readyConnection_.Disconnect();
+}
+
+void TenantConfig::Subscribe() {
+    if (subscribed_) return;
+    GEM::AddListener<SubAreaBuildEvent>(this, &TenantConfig::OnSubAreaBuild);
+    GEM::AddListener<Velto::BlueprintSelectedEvent>(this, &TenantConfig::OnBlueprintSelected);
+    GEM::AddListener<ProductSelectedEvent>(this, &TenantConfig::OnProductSelected);
+    GEM::AddListener<VariationChangedEvent>(this, &TenantConfig::OnVariationChanged);
+    subscribed_ = true;
+}
+
+void TenantConfig::Unsubscribe() {
+    if (!subscribed_) return;
+    GEM::RemoveListener<SubAreaBuildEvent>(this, &TenantConfig::OnSubAreaBuild);
+    GEM::RemoveListener<Velto::BlueprintSelectedEvent>(this, &TenantConfig::OnBlueprintSelected);
+    GEM::RemoveListener<ProductSelectedEvent>(this, &TenantConfig::OnProductSelected);
+    GEM::RemoveListener<VariationChangedEvent>(this, &TenantConfig::OnVariationChanged);
+    if (listeningToTaps_) GEM::RemoveInputListener<ArvoTools::Input::TappedEventArgs>(this, &TenantConfig::OnGlobalTap);
+    listeningToTaps_ = false;
+    subscribed_ = false;
+}
+
+bool TenantConfig::IsEditable() const { return subArea_ && subArea_->IsEditable && !blocked_; }
+
+// ---- Events ----
+
+void TenantConfig::OnSubAreaBuild(SubAreaBuildEvent&) {
+    RemovePriceTags();
+    productOptions_.reset();
+    const bool editable = IsEditable();
+    for (auto& ref : disableOnViewOnly)
+        if (Platform::SceneObject* o = ref.Get()) o->SetActive(editable);
+    Notify();
+}
+
+void TenantConfig::OnBlueprintSelected(Velto::BlueprintSelectedEvent&) {
+    RemovePriceTags();
+    HideTenantChoiceWindow();
+    RemoveDots();
+    Notify();
+}
+
+void TenantConfig::OnProductSelected(ProductSelectedEvent&) {
+    // A tapped product: as a click on its dot, so another product switches the panel.
+    ProductController* controller = ProductController::Instance();
+    Velto::Product* product = controller ? controller->SelectedProduct() : nullptr;
+    if (!product) return;
+    if (auto dot = DotOf(product)) {
+        if (dot.get() != selectedDot.get()) OnProductDotClicked(dot);
+    }
+}
+
+void TenantConfig::OnGlobalTap(ArvoTools::Input::TappedEventArgs& e) {
+    // A tap that no object took (empty floor, a wall) closes the panel.
+    if (e.HasConsumer) return;
+    HideTenantChoiceWindow();
+}
+
+void TenantConfig::OnVariationChanged(VariationChangedEvent&) {
+    // Another product of the room may share the group: the open rows follow its current choice.
+    if (!isShowingTenantChoices) return;
+    for (auto& row : items_Variations) {
+        auto current = row.VariationGroup ? row.VariationGroup->CurrentVariation() : nullptr;
+        row.selected = -1;
+        for (size_t i = 0; current && i < row.items.size(); ++i)
+            if (row.items[i]->Name == current->Name) row.selected = static_cast<int>(i);
+    }
+}
+
+// ---- Dots ----
+
+bool TenantConfig::OffersChoice(const Velto::Product& product) {
+    const VD::ProductData* data = product.Data();
+    ProductController* controller = ProductController::Instance();
+    if (!data || !controller) return false;
+    if (data->HasActiveVariationGroups(controller->SceneVariationGroups)) return true;
+    // Groups that apply to this product alone are not among the scene's groups.
+    for (const auto& g : data->VariationGroups())
+        if (g && g->IsLocal && g->HasTwoAvailableOptions()) return true;
+    return !controller->GetProductReplacements(product).empty();
+}
+
+std::string TenantConfig::VisitedKey(const std::string& designName, const Platform::Vector3& worldPosition) {
+    return designName + "." + Velto::Data::Json::FormatVectorOneDecimal(worldPosition);
+}
+
+bool TenantConfig::IsVisited(const Velto::Product& product) const {
+    const std::string key = VisitedKey(SelectedDesignName(), product.GetTransform().Position());
+    return Platform::Preferences::Instance().GetInt(key, 0) == 1;
+}
+
+std::shared_ptr<UI_ProductTracker> TenantConfig::DotOf(const Velto::Product* product) const {
+    if (!product) return nullptr;
+    for (const auto& d : dots)
+        if (d->Product.Get() == product) return d;
+    return nullptr;
+}
+
+void TenantConfig::SetIcon(UI_ProductTracker& dot, TrackerType type) { dot.currentType = type; }
+
+void TenantConfig::SpawnDots() {
+    if (!IsEditable() || showingPrices_ || showingPreview_) return;
+    RemoveDots();
+    ProductController* controller = ProductController::Instance();
+    if (!controller) return;
+    for (Velto::Product* p : controller->DesignProducts()) {
+        if (!p || p->IsBeingDestroyed() || !OffersChoice(*p)) continue;
+        auto dot = std::make_shared<UI_ProductTracker>();
+        dot->Product = p->MakeRef<Velto::Product>();
+        p->SetTenantOptionsAvailable(true);
+        SetIcon(*dot, IsVisited(*p) ? TrackerType::Visited : TrackerType::Unvisited);
+        dots.push_back(std::move(dot));
+    }
+    Notify();
+}
+
+void TenantConfig::RemoveDots() {
+    for (auto& d : dots) d->isSelected = false;
+    dots.clear();
+    Notify();
+}
+
+void TenantConfig::OnProductDotClicked(const std::shared_ptr<UI_ProductTracker>& p_dot) {
+    if (!p_dot) return;
+    const bool wasSelected = selectedDot && selectedDot.get() == p_dot.get();
+    if (selectedDot) {
+        selectedDot->isSelected = false;
+        SetIcon(*selectedDot, TrackerType::Visited);
+    }
+    if (wasSelected) {
+        selectedDot.reset();
+        HideTenantChoiceWindow();
+        Notify();
+        return;
+    }
+    Velto::Product* product = p_dot->Product.Get();
+    if (!product || product->IsBeingDestroyed()) {
+        // The product went away under its dot: the dot goes too, and no panel opens for it.
+        dots.erase(std::remove(dots.begin(), dots.end(), p_dot), dots.end());
+        selectedDot.reset();
+        HideTenantChoiceWindow();
+        Notify();
+        return;
+    }
+    p_dot->isSelected = true;
+    SetIcon(*p_dot, TrackerType::Viewing);
+    Platform::Preferences::Instance().SetInt(VisitedKey(SelectedDesignName(), product->GetTransform().Position()), 1);
+    selectedDot = p_dot;
+    ShowTenantChoices(*product);
+    Notify();
+}
+
+// ---- Panel ----
+
+Velto::Product* TenantConfig::PanelProduct() const {
+    Velto::Product* p = panelProduct_.Get();
+    return p && !p->IsBeingDestroyed() ? p : nullptr;
+}
+
+void TenantConfig::ShowTenantChoices(Velto::Product& product) {
+    if (isShowingTenantChoices) RemoveRows();
+    panelProduct_ = product.MakeRef<Velto::Product>();
+    productOptions_.reset();
+    if (ProductController* controller = ProductController::Instance()) {
+        auto replacements = controller->GetProductReplacements(product);
+        if (!replacements.empty()) {
+            VD::ProductOptionsData options;
+            options.SelectedProduct =
+                VD::ProductOptionsData::ProductOption(product.Data() ? product.Data()->ID : "null", product.ExtraPrice());
+            options.Replacements = std::move(replacements);
+            options.Position = product.GetTransform().Position();
+            productOptions_ = std::move(options);
+        }
+    }
+    CreateAllVariationGroupsForProduct(product);
+    if (!listeningToTaps_) {
+        GEM::AddInputListener<ArvoTools::Input::TappedEventArgs>(this, &TenantConfig::OnGlobalTap);
+        listeningToTaps_ = true;
+    }
+    isShowingTenantChoices = true;
+}
+
+void TenantConfig::CreateAllVariationGroupsForProduct(Velto::Product& product) {
+    items_Variations.clear();
+    VD::ProductData* data = product.Data();
+    ProductController* controller = ProductController::Instance();
+    if (!data) return;
+    for (const auto& group : data->VariationGroups()) {
+        if (!group) continue;
+        // The planner's limits live in the scene's group of that name: a variation is offered
+        // only when the scene group has it enabled.
+        // FindVariationWithName applies the design's limits for a resident; a shared group of
+        // that name in the room (another product's) holds the limits too.
+        auto scene = controller ? controller->FindVariationWithName(group->Name, &product) : nullptr;
+        if (controller && !group->IsLocal)
+            for (const auto& g : controller->SceneVariationGroups)
+                if (g && g->Name == group->Name) {
+                    scene = g;
+                    break;
+                }
+        if (scene && scene.get() != group.get()) {
+            for (auto& v : group->Variations) {
+                if (!v) continue;
+                auto it = std::find_if(scene->Variations.begin(), scene->Variations.end(),
+                                       [&v](const auto& s) { return s && s->Name == v->Name; });
+                v->IsEnabled = it != scene->Variations.end() && (*it)->IsEnabled;
+            }
+        }
+        if (!group->HasTwoAvailableOptions()) continue;
+        UI_TenantConfigVariationGroup row;
+        row.VariationGroup = group;
+        for (const auto& v : group->Variations)
+            if (v && v->IsEnabled) row.items.push_back(v);
+        auto current = group->CurrentVariation();
+        for (size_t i = 0; current && i < row.items.size(); ++i)
+            if (row.items[i]->Name == current->Name) {
+                row.selected = static_cast<int>(i);
+                break;
+            }
+        items_Variations.push_back(std::move(row));
+    }
+}
+
+void TenantConfig::SelectTile(size_t rowIndex, size_t tileIndex) {
+    Velto::Product* product = PanelProduct();
+    if (!product || rowIndex >= items_Variations.size()) return;
+    UI_TenantConfigVariationGroup& row = items_Variations[rowIndex];
+    if (tileIndex >= row.items.size() || row.selected == static_cast<int>(tileIndex)) return;
+    row.selected = static_cast<int>(tileIndex);
+    std::shared_ptr<VD::VariationData> variation = row.items[tileIndex];
+    std::shared_ptr<VD::VariationGroup> group = row.VariationGroup;
+    // The product changes first and the total is counted after, so the total is that of the
+    // room as it now stands.
+    Velto::Product::ChangeVariation(*group, *variation, MakeUniqueID(product));
+    ArvoTools::ChangeManager::Instance().AddChange(variation.get());
+    if (ProductController* controller = ProductController::Instance()) controller->UpdateTotalPrice();
+    Notify();
+}
+
+void TenantConfig::RemoveRows() {
+    items_Variations.clear();
+    productOptions_.reset();
+}
+
+void TenantConfig::HideTenantChoiceWindow() {
+    RemoveRows();
+    if (listeningToTaps_) GEM::RemoveInputListener<ArvoTools::Input::TappedEventArgs>(this, &TenantConfig::OnGlobalTap);
+    listeningToTaps_ = false;
+    if (selectedDot) {
+        selectedDot->isSelected = false;
+        SetIcon(*selectedDot, TrackerType::Visited);
+    }
+    selectedDot.reset();
+    panelProduct_ = {};
+    isShowingTenantChoices = false;
+    Notify();
+}
+
+// ---- Price tags, preview, blocking ----
+
+void TenantConfig::RemovePriceTags() { productPrices.clear(); }
+
+void TenantConfig::ShowProductPrices(bool p_show) {
+    if (!p_show) {
+        showingPrices_ = false;
+        RemovePriceTags();
+        SpawnDots();
+        Notify();
+        return;
+    }
+    showingPrices_ = true;
+    HideTenantChoiceWindow();
+    RemoveDots();
+    RemovePriceTags();
+    if (ProductController* controller = ProductController::Instance())
+        for (Velto::Product* p : controller->Products())
+            if (p && !p->IsStructural() && p->ExtraPrice() > 0.0f)
+                productPrices.push_back({p->MakeRef<Velto::Product>(), p->ExtraPrice()});
+    Notify();
+}
+
+void TenantConfig::ShowOrderPreview() {
+    showingPreview_ = true;
+    RemoveDots();
+    RemovePriceTags();
+    HideTenantChoiceWindow();
+    Notify();
+}
+
+void TenantConfig::HideOrderPreview() {
+    showingPreview_ = false;
+    if (IsEditable()) SpawnDots();
+    Notify();
+}
+
+void TenantConfig::BlockTenantInput() {
+    blocked_ = true;
+    HideTenantChoiceWindow();
+    RemoveDots();
+    RemovePriceTags();
+    Notify();
+}
+
+}  // namespace Velto::UI
