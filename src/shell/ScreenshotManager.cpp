@@ -1,6 +1,7 @@
 #include "shell/ScreenshotManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/Events.h"
@@ -83,6 +84,8 @@ void ScreenshotManager::TakeRoomScreenShots(std::function<void()> p_callback) {
     started.takingScreenshots = true;
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(started);
     count = 0;
+    captureSeconds_ = uploadSeconds_ = 0;
+    jpegBytes_ = 0;
     roomSize = data->SizeInSceneUnits();
     subAreaID_ = data->ID;
     receivedCallback = std::move(p_callback);
@@ -181,14 +184,19 @@ void ScreenshotManager::PlaceAndCapture(int index) {
     // The frame's render has drawn the camera into its target by the end of the frame.
     Object().GetEngine().WaitEndOfFrame(Token(), [this, alive, index] {
         if (alive.expired() || !alive.lock()->alive || !screenshotCam) return;
+        const auto began = std::chrono::steady_clock::now();
         Bytes jpeg = capture ? capture(*screenshotCam) : CaptureDefault(*screenshotCam);
+        captureSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        jpegBytes_ += jpeg.size();
         screenshotCam->SetEnabled(false);
         Object().GetEngine().WaitSeconds(Token(), 0.5, [this, alive, index, jpeg = std::move(jpeg)] {
             if (alive.expired() || !alive.lock()->alive) return;
             ++count;
             const std::string side = kSideNames[static_cast<size_t>(index)];
-            auto answered = [this, alive](bool) {
+            const auto sent = std::chrono::steady_clock::now();
+            auto answered = [this, alive, sent](bool) {
                 if (alive.expired() || !alive.lock()->alive) return;
+                uploadSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
                 if (count < 5) TakeView();
                 else Finish();
             };
@@ -225,6 +233,10 @@ ScreenshotManager::Bytes ScreenshotManager::CaptureDefault(Platform::Camera& cam
 void ScreenshotManager::Finish() {
     // Products end the series all active (the top view showed them all); the ceiling is back.
     ShowCeiling(true);
+    Platform::Log::Info("[ScreenshotManager] 5 views: render, read-back and JPEG " +
+                        std::to_string(static_cast<int>(captureSeconds_ * 1000)) + " ms, uploads " +
+                        std::to_string(static_cast<int>(uploadSeconds_ * 1000)) + " ms, " + std::to_string(jpegBytes_) +
+                        " bytes");
     std::function<void()> callback = std::move(receivedCallback);
     receivedCallback = {};
     running_ = false;

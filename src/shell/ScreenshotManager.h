@@ -96,6 +96,9 @@ private:
 
     bool running_ = false;
     std::string subAreaID_;
+    // Wall-clock cost of the series without its waits, logged at its end.
+    double captureSeconds_ = 0, uploadSeconds_ = 0;
+    size_t jpegBytes_ = 0;
 };
 
 }  // namespace Velto
