@@ -374,7 +374,8 @@ void ProductCatalogue::HandleResult(const std::shared_ptr<ProductDownloadParams>
     owner->erase(std::remove(owner->begin(), owner->end(), container), owner->end());
     const bool all = std::all_of(container->Finished.begin(), container->Finished.end(), [](bool b) { return b; });
     container->Callback(all, all ? container->Data : nullptr);
-    if (all) ReleaseFiles(*container->Data);
+    // The product editor keeps working on its test product: that one keeps its files.
+    if (all && !container->TestProduct) ReleaseFiles(*container->Data);
 }
 
 void ProductCatalogue::ReleaseFiles(ProductData& product) {
@@ -389,8 +390,11 @@ void ProductCatalogue::ReleaseFiles(ProductData& product) {
     held.picture = product.HasPicture() ? product.Picture() : nullptr;
     // A new geometry object: products made from the record share the old one and keep it,
     // with its textures, for as long as they live.
+    held.hasMesh = old->HasMesh();
+    held.meshes.clear();
+    if (old->Mesh)
+        for (const auto& mesh : *old->Mesh) held.meshes.push_back(mesh);
     auto fresh = std::make_shared<Data::ProductGeometry>();
-    fresh->Mesh = old->Mesh;
     fresh->CollisionsMesh = old->CollisionsMesh;
     product.Geometry = std::move(fresh);
     product.SetPicture(nullptr);
@@ -401,6 +405,13 @@ void ProductCatalogue::ReattachFiles(ProductData& product) {
     if (it == heldFiles.end() || !product.Geometry) return;
     const HeldFiles& held = it->second;
     Data::ProductGeometry& geometry = *product.Geometry;
+    if (!geometry.HasMesh() && held.hasMesh) {
+        std::vector<std::shared_ptr<Platform::Mesh>> meshes;
+        for (const auto& weak : held.meshes)
+            if (auto mesh = weak.lock()) meshes.push_back(std::move(mesh));
+        // Only the whole model: a part that is gone means reading it again.
+        if (meshes.size() == held.meshes.size()) geometry.Mesh = std::move(meshes);
+    }
     if (!geometry.HasTexture())
         if (auto t = held.texture.lock()) geometry.Texture = std::move(t);
     if (!geometry.HasSpecularTexture() && held.hasSpecular)

@@ -10,8 +10,8 @@
 // download cache, whatever it still lacks: picture, model, texture, specular and gloss
 // textures and the pictures of its material variations; the download cache reads and decodes
 // them on its background threads, and they are attached here to the record. The record keeps
-// its meshes and variation pictures; its textures and picture it keeps only until the
-// callbacks have run: whoever shows them holds them (a product in the room, a tile), and when
+// its variation pictures; its model, textures and picture it keeps only until the callbacks
+// have run: whoever shows them holds them (a product in the room, a tile), and when
 // nothing does they are freed, to be decoded again from the cache at the next request. So a
 // large catalogue costs memory in proportion to what is shown, not to its size. Each result goes to the slot of the file it was requested as,
 // never by the text of its path. A model that does not read fails the product; a texture or
@@ -164,6 +164,8 @@ private:
     struct HeldFiles {
         std::weak_ptr<Platform::Texture> texture, specular, gloss, picture;
         bool hasSpecular = false, hasGloss = false;
+        bool hasMesh = false;
+        std::vector<std::weak_ptr<Platform::Mesh>> meshes;
     };
     void ReleaseFiles(Data::ProductData& product);
     void ReattachFiles(Data::ProductData& product);

@@ -312,7 +312,8 @@ void DownloadManager::OnTransferDone(const InfoPtr& info, bool ok, const std::st
     info->success = ok;
     info->text = text;
     if (info->Type == DownloadType::BYTE && ok && bytes) info->bytes = *bytes;
-    heldBytes_ += BodySize(*info);
+    info->held = BodySize(*info);
+    heldBytes_ += info->held;
 
     // The copy cached first stays; a copy of this version that went missing or was torn is replaced.
     bool store = false;
@@ -341,7 +342,19 @@ void DownloadManager::OnTransferDone(const InfoPtr& info, bool ok, const std::st
             }
             return [this, alive, info, decoded, writeError, store, decode] {
                 if (!alive.lock()) return;
-                if (decode) info->decoded = decoded;
+                if (decode) {
+                    info->decoded = decoded;
+                    const size_t pixels = decoded->texture ? static_cast<size_t>(decoded->texture->GetWidth()) *
+                                                                 static_cast<size_t>(decoded->texture->GetHeight()) * 4
+                                                           : 0;
+                    size_t vertices = 0;
+                    for (const auto& m : decoded->meshes)
+                        if (m) vertices += m->GetVertexCount();
+                    // Position, normal, texture coordinate, tangent and an index or so per vertex.
+                    const size_t extra = pixels + vertices * 64;
+                    info->held += extra;
+                    heldBytes_ += extra;
+                }
                 if (!decoded->Ok()) {
                     Platform::Log::Warning("[DownloadManager] " + info->Command + (info->local ? " (cached)" : "") +
                                            " is not usable: " + decoded->error);
@@ -399,7 +412,8 @@ void DownloadManager::ProcessResults() {
 
 void DownloadManager::Deliver(const InfoPtr& info) {
     if (auto it = pending_.find(info->Command); it != pending_.end() && it->second == info) pending_.erase(it);
-    heldBytes_ -= std::min(heldBytes_, BodySize(*info));
+    heldBytes_ -= std::min(heldBytes_, info->held);
+    info->held = 0;
     if (info->blockInput) {
         ++prossedDownloads;
         if (prossedDownloads < downloadCount && Velto::Net::LoaderLink::OverlayShown()) ShowCounter();

@@ -105,10 +105,11 @@ public:
         std::string text;    // STRING answer, or the error text
         std::optional<Bytes> bytes;
         std::shared_ptr<Decoded> decoded;
+        size_t held = 0;  // bytes of body and decoded form counted in heldBytes_
     };
 
     // Read from the settings asset "settings/DownloadSettings.json" when the manager is made
-    // (every member optional): {"maxInFlight": 256, "maxLocalInFlight": 1024,
+    // (every member optional): {"maxInFlight": 256, "maxLocalInFlight": 256,
     // "frameBudgetMilliseconds": 6, "maxHeldMegabytes": 64}.
     struct Settings {
         static constexpr const char* kFileName = "DownloadSettings";
@@ -120,10 +121,11 @@ public:
         // next the moment one ends, so a connection never waits for a frame.
         int maxInFlight = 256;
         // Cache reads handed to the client's transfer thread at once.
-        int maxLocalInFlight = 1024;
+        int maxLocalInFlight = 256;
         // Time per frame for handing results to their callbacks; at least one per frame.
         double frameBudgetSeconds = 0.006;
-        // Bodies that have arrived and wait for their turn; past this nothing new starts.
+        // Bodies and their decoded forms that have arrived and wait for their turn; past this
+        // nothing new starts.
         size_t maxHeldBytes = size_t{64} * 1024 * 1024;
     };
 

@@ -125,7 +125,11 @@ struct Answer {
     ProductCatalogue::ProductPtr product;
     int calls = 0;
     std::shared_ptr<Platform::Texture> texture, specular, gloss, picture;
-    void Drop() { texture = specular = gloss = picture = nullptr; }
+    std::vector<std::shared_ptr<Platform::Mesh>> meshes;
+    void Drop() {
+        texture = specular = gloss = picture = nullptr;
+        meshes.clear();
+    }
 };
 
 ProductCatalogue::ProductCallback Into(Answer& answer) {
@@ -136,6 +140,7 @@ ProductCatalogue::ProductCallback Into(Answer& answer) {
             answer.specular = p->Geometry->SpecularTexture();
             answer.gloss = p->Geometry->GlossTexture();
             answer.picture = p->HasPicture() ? p->Picture() : nullptr;
+            if (p->Geometry->Mesh) answer.meshes = *p->Geometry->Mesh;
         }
         answer.product = std::move(p);
         ++answer.calls;
@@ -252,10 +257,8 @@ TEST_F(ProductCatalogueTest, ResultsAreAttachedToTheRecordBeforeItIsHandedOut) {
 
     ASSERT_EQ(answer.calls, 1);
     ASSERT_TRUE(answer.success);
-    const ProductData& p = *answer.product;
     EXPECT_EQ(answer.product, catalogue().FindProductMetaDataByID("p1"));
-    ASSERT_TRUE(p.Geometry->HasMesh());
-    ASSERT_EQ(p.Geometry->Mesh->size(), 1u);
+    ASSERT_EQ(answer.meshes.size(), 1u);
     EXPECT_TRUE(answer.picture);
     ASSERT_TRUE(answer.texture);
     EXPECT_EQ(answer.texture->GetName(), "Product p1_texture");
@@ -289,7 +292,7 @@ TEST_F(ProductCatalogueTest, TexturesAreDecodedOnDemandAndReleasedWhenNothingSho
     const ProductCatalogue::ProductPtr record = catalogue().FindProductMetaDataByID("p1");
     EXPECT_FALSE(record->Geometry->HasTexture()) << "the record does not keep the texture";
     EXPECT_FALSE(record->HasPicture());
-    EXPECT_TRUE(record->Geometry->HasMesh()) << "the model stays";
+    EXPECT_FALSE(record->Geometry->HasMesh()) << "nor the model";
     std::weak_ptr<Platform::Texture> texture = shown.texture;
     ASSERT_FALSE(texture.expired());
 
@@ -307,8 +310,8 @@ TEST_F(ProductCatalogueTest, TexturesAreDecodedOnDemandAndReleasedWhenNothingSho
     EXPECT_TRUE(texture.expired());
     Answer third;
     catalogue().FindProductByID("p1", Into(third));
-    EXPECT_EQ(cache.Commands(first), (std::vector<std::string>{"/product/p1/picture", "/product/p1/texture",
-                                                               "/product/p1/specularTexture",
+    EXPECT_EQ(cache.Commands(first), (std::vector<std::string>{"/product/p1/picture", "/product/p1/model",
+                                                               "/product/p1/texture", "/product/p1/specularTexture",
                                                                "/product/p1/glossTexture"}));
     AnswerAllGood(first);
     EXPECT_TRUE(third.success);
@@ -429,7 +432,7 @@ TEST_F(ProductCatalogueTest, UndecodableTexturesLeaveTheProductCompleteWithoutTh
         }
         ASSERT_EQ(answer.calls, 1) << c.suffix;
         EXPECT_TRUE(answer.success) << c.suffix;
-        EXPECT_TRUE(answer.product->Geometry->HasMesh()) << c.suffix;
+        EXPECT_EQ(answer.meshes.size(), 1u) << c.suffix;
         EXPECT_EQ(log.Count(std::string("/product/p1") + c.suffix + " does not decode"), 1u) << c.suffix;
         EXPECT_TRUE(log.Contains("p1 (Product p1)")) << c.suffix;
         // While the others are held, only the missing one is asked for again.
@@ -462,7 +465,7 @@ TEST_F(ProductCatalogueTest, ResultsGoToTheirFileWhateverTheIdSays) {
         ASSERT_TRUE(answer.success) << id;
         const ProductData& p = *answer.product;
         const std::string path = "/product/" + id;
-        ASSERT_TRUE(p.Geometry->HasMesh() && p.Geometry->Mesh->size() == 1u) << id;
+        ASSERT_EQ(answer.meshes.size(), 1u) << id;
         ASSERT_TRUE(answer.picture && answer.texture && answer.specular && answer.gloss) << id;
         EXPECT_EQ(answer.picture->GetWidth(), widths[path + "/picture"]) << id;
         EXPECT_EQ(answer.texture->GetWidth(), widths[path + "/texture"]) << id;
@@ -498,7 +501,8 @@ TEST_F(ProductCatalogueTest, DecodedFilesAreAttachedAsTheyArrive) {
     EXPECT_EQ(answer.texture, sent["/product/p1/texture"]);
     EXPECT_EQ(answer.gloss, sent["/product/p1/glossTexture"]);
     EXPECT_EQ(answer.gloss->GetName(), "Product p1_gloss");
-    EXPECT_EQ((*answer.product->Geometry->Mesh)[0]->GetName(), "body");
+    ASSERT_EQ(answer.meshes.size(), 1u);
+    EXPECT_EQ(answer.meshes[0]->GetName(), "body");
 }
 
 TEST_F(ProductCatalogueTest, CallbackThatAsksAgainAfterAFailureStartsNewDownloads) {

@@ -20,6 +20,10 @@ protected:
         int calls = 0;
         bool success = false;
         ProductCatalogue::ProductPtr product;
+        // What the caller got, held as a product in the room holds it: the record itself lets
+        // go of its model, textures and picture once its callbacks have run.
+        std::shared_ptr<Velto::Data::ProductGeometry> geometry;
+        std::shared_ptr<Platform::Texture> picture;
     };
     // FindProductByID for every id; the outcomes once all have answered (or the bound passed).
     std::map<std::string, Outcome> FindAll(const std::vector<std::string>& ids,
@@ -31,6 +35,10 @@ protected:
                 Outcome& o = (*outcomes)[id];
                 ++o.calls;
                 o.success = ok;
+                if (ok && p) {
+                    o.geometry = p->Geometry;
+                    o.picture = p->HasPicture() ? p->Picture() : nullptr;
+                }
                 o.product = std::move(p);
                 if (++*answered == 1 && afterFirstAnswer) afterFirstAnswer();
             });
@@ -65,14 +73,16 @@ TEST_F(CatalogueFillTest, FindProductByIDDeliversMeshesTexturesAndPictures) {
         EXPECT_EQ(o.calls, 1);
         ASSERT_TRUE(o.success);
         const auto& p = *o.product;
-        ASSERT_TRUE(p.Geometry->HasMesh());
-        ASSERT_FALSE(p.Geometry->Mesh->empty());
-        EXPECT_GT((*p.Geometry->Mesh)[0]->GetVertexCount(), 0u);
-        ASSERT_TRUE(p.Geometry->Texture);
-        EXPECT_GT(p.Geometry->Texture->GetWidth(), 0);
-        EXPECT_TRUE(p.Geometry->SpecularTexture());
-        EXPECT_TRUE(p.Geometry->GlossTexture());
-        EXPECT_TRUE(p.HasPicture());
+        ASSERT_TRUE(o.geometry);
+        const auto& geometry = *o.geometry;
+        ASSERT_TRUE(geometry.HasMesh());
+        ASSERT_FALSE(geometry.Mesh->empty());
+        EXPECT_GT((*geometry.Mesh)[0]->GetVertexCount(), 0u);
+        ASSERT_TRUE(geometry.Texture);
+        EXPECT_GT(geometry.Texture->GetWidth(), 0);
+        EXPECT_TRUE(geometry.SpecularTexture());
+        EXPECT_TRUE(geometry.GlossTexture());
+        EXPECT_TRUE(o.picture);
         for (const auto& group : p.VariationGroups()) {
             if (group->Type != Velto::Data::VariationType::material) continue;
             for (const auto& v : group->Variations) EXPECT_TRUE(v->Picture) << group->Name << " / " << v->Name;
@@ -128,11 +138,12 @@ TEST_F(FaultyProductsTest, FailingProductsFailAloneAndTheRestCompletes) {
     const auto outcomes = FindAll(held);
     for (const auto& [id, o] : outcomes) {
         EXPECT_EQ(o.calls, 1) << id;
-        const bool broken = id == ids[2] || id == ids[3] || id == ids[4];
+        // A texture that does not decode leaves its product complete without it.
+        const bool broken = id == ids[2] || id == ids[4];
         EXPECT_EQ(o.success, !broken) << id;
     }
     EXPECT_TRUE(log.Contains(ids[2] + " (") && log.Contains("the model does not read"));
-    EXPECT_TRUE(log.Contains(ids[3] + " (") && log.Contains("the texture does not decode"));
+    EXPECT_TRUE(log.Contains("/product/" + ids[3] + "/texture does not decode"));
     EXPECT_TRUE(log.Contains("/product/" + ids[4] + "/glossTexture failed"));
     EXPECT_TRUE(ProductCatalogue::Instance().ActiveDownloads().empty());
     EXPECT_EQ(proxy_->Faults(), 5);

@@ -677,8 +677,9 @@ TEST_F(DownloadManagerTest, CacheKilledWhileStoringServesOnlyWholeFilesOfTheRigh
         EXPECT_EQ(served, dm.CachedEntries());
         DownloadManager::ResetInstance();
         // Leftover temporary files are cleared at the next start.
-        for (const auto& e : fs::directory_iterator(dir / "Cached"))
-            EXPECT_FALSE(e.path().filename().string().starts_with(".tmp-")) << e.path();
+        std::error_code ec;  // a child killed before its first file made no cache folder
+        for (fs::directory_iterator it(dir / "Cached", ec), end; !ec && it != end; it.increment(ec))
+            EXPECT_FALSE(it->path().filename().string().starts_with(".tmp-")) << it->path();
     }
     EXPECT_GT(entriesSeen, 0u) << "no run got far enough to store anything";
     Platform::Storage::SetDataDirectory(env.Dir().string());
