@@ -11,6 +11,7 @@
 #include "shell/ShellTemplates.h"
 #include "input/InputTemplates.h"
 #include "products/ProductsTemplates.h"
+#include "tenant/TenantTemplates.h"
 #include "room/RoomTemplates.h"
 #include "session/AppComponent.h"
 #include "session/CentralManager.h"
@@ -243,6 +244,7 @@ void App::RegisterTemplates() {
     Velto::UI::RegisterUITemplates();
     Velto::RegisterRoomTemplates();
     Velto::RegisterProductsTemplates();
+    Velto::RegisterTenantTemplates();
     RegisterShellTemplates();
 }
 
