@@ -266,8 +266,8 @@ TEST_F(DownloadManagerTest, PriorityRequestsStartBeforeWaitingNormalOnesWithSeve
     WaitIdle();
     const auto paths = server.Paths();
     ASSERT_EQ(paths.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(paths.begin() + 2, paths.begin() + 4),
-              (std::vector<std::string>{"/p1", "/p2"}));
+    // The two priority requests start next (side by side, so in either order at the server).
+    EXPECT_EQ(std::set<std::string>(paths.begin() + 2, paths.begin() + 4), (std::set<std::string>{"/p1", "/p2"}));
     // Callbacks keep each queue's order.
     std::vector<std::string> normals, priorities;
     for (const auto& c : order) (c[1] == 'n' ? normals : priorities).push_back(c);
