@@ -1,0 +1,50 @@
+#pragma once
+// The resident's choice panel: a rounded white card along the bottom of the screen with the open
+// product's name, one row of tiles per variation group (picture, name, extra price; the chosen
+// tile framed in the accent blue) and, when the product may be exchanged, the "Product Opties"
+// row. It redraws itself from TenantConfig whenever the screen's state changes; a tapped tile
+// is passed to TenantConfig::SelectTile.
+//
+//   auto& panel = UI_TenantChoicePanel::Build(canvas, config);   // hidden until a panel opens
+//
+// Main thread only.
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/Signal.h"
+
+namespace Platform {
+class SceneObject;
+}
+
+namespace Velto::UI {
+
+class TenantConfig;
+
+class UI_TenantChoicePanel : public Platform::Component {
+public:
+    // Tile size and spacing in canvas units (reference 1080 x 1920).
+    static constexpr float kTileWidth = 230;
+    static constexpr float kTileHeight = 270;
+    static constexpr float kTileGap = 24;
+    static constexpr float kRowLabel = 64;
+    static constexpr float kMargin = 36;
+
+    static UI_TenantChoicePanel& Build(Platform::SceneObject& canvas, TenantConfig& config);
+
+    // Rebuilds the card from the screen's state (hidden while no panel is open).
+    void Refresh();
+    int TileCount() const { return tiles_; }
+
+    void OnDestroy() override;
+
+private:
+    Platform::Ref<TenantConfig> config_;
+    Platform::Ref<Platform::SceneObject> card_;
+    Platform::Connection changed_;
+    std::vector<Platform::Connection> tileClicks_;
+    int tiles_ = 0;
+};
+
+}  // namespace Velto::UI

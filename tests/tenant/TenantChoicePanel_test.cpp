@@ -1,0 +1,114 @@
+#include "tenant/TenantChoicePanel.h"
+
+#include <gtest/gtest.h>
+
+#include "TenantFixture.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GLContext.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/UIBuild.h"
+#include "platform/ui/UIQuery.h"
+
+using namespace TenantTest;
+using Velto::UI::UI_TenantChoicePanel;
+
+namespace {
+
+class Panel : public Tenant {
+protected:
+    UI_TenantChoicePanel& OpenPanel() {
+        OpenScreen();
+        Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(*engine, "TenantCanvas", 10);
+        panel = &UI_TenantChoicePanel::Build(canvas, *config);
+        return *panel;
+    }
+    // Buttons under the panel named "Tile <title>", in building order.
+    std::vector<Platform::UI::Button*> Tiles() {
+        std::vector<Platform::UI::Button*> out;
+        for (auto* b : panel->Object().GetComponentsInChildren<Platform::UI::Button>()) out.push_back(b);
+        return out;
+    }
+    UI_TenantChoicePanel* panel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Panel, ATileRowPerGroupAndAChosenTileChangesTheProduct) {
+    AddToCatalogue(WithGroup("pair", "Kleur", 3));
+    OpenPanel();
+    LoadRoom({Save("pair", Vector3(1, 0, 0))});
+    EXPECT_EQ(panel->TileCount(), 0) << "no card before a dot is opened";
+    config->OnProductDotClicked(config->Dots()[0]);
+    EXPECT_EQ(panel->TileCount(), 3);
+    auto tiles = Tiles();
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_FALSE(tiles[0]->interactable) << "the chosen tile does not react";
+    tiles[2]->onClick.Invoke();
+    Frame();
+    EXPECT_EQ(ProductWithId("pair")->Data()->VariationGroups()[0]->CurrentVariation()->Name, "Rood");
+    tiles = Tiles();
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_TRUE(tiles[0]->interactable);
+    EXPECT_FALSE(tiles[2]->interactable);
+    config->HideTenantChoiceWindow();
+    Frame();
+    EXPECT_TRUE(Tiles().empty());
+}
+
+// A real frame of the panel at phone size: written as a PNG next to the test binary and checked
+// for the card's white and the accent blue of the chosen tile in its lower part.
+TEST_F(Panel, ThePanelDrawsAWhiteCardWithTheChosenTileInBlue) {
+    Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+    std::string error;
+    auto context = Platform::GLContext::CreateHeadless(540, 960, error);
+    if (!context) GTEST_SKIP() << "no headless GL: " << error;
+    auto renderer = std::make_unique<Platform::Renderer>(*context);
+    renderer->Attach(*engine);
+    Platform::SceneObject& cam = engine->CreateObject("Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Platform::Camera>().backgroundColor = Platform::Color(0.55f, 0.60f, 0.66f, 1);
+
+    design->SetName("Modern");
+    AddToCatalogue(WithGroup("cab", "Kleur", 3));
+    AddToCatalogue(Record("cab-xl"));
+    controller->AddProductReplacement(ProductUniqueID("cab", Vector3(1, 0, 0)),
+                                      Velto::ProductController::ProductOption("cab-xl", 149.95f));
+    controller->AddProductReplacement(ProductUniqueID("cab", Vector3(1, 0, 0)),
+                                      Velto::ProductController::ProductOption("null", 0.0f));
+    OpenPanel();
+    LoadRoom({Save("cab", Vector3(1, 0, 0))});
+    // Colour swatches as the variations' pictures.
+    const Platform::Color32 swatches[] = {{246, 246, 242, 255}, {40, 40, 44, 255}, {196, 48, 43, 255}};
+    auto& colours = ProductWithId("cab")->Data()->VariationGroups()[0]->Variations;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        auto t = Platform::Texture::Create(2, 2, colours[i]->Name);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) t->SetPixel(x, y, swatches[i]);
+        colours[i]->Picture = t;
+    }
+    config->OnProductDotClicked(config->Dots()[0]);
+    config->SelectTile(0, 2);
+    Frame();
+    Frame();
+    auto screen = renderer->ReadScreen();
+    ASSERT_TRUE(screen);
+    const std::string path = std::string(TRALVO_BINARY_DIR) + "/tenant-choice-panel.png";
+    EXPECT_TRUE(renderer->SaveScreenshot(path));
+    int white = 0, blue = 0;
+    for (int y = 0; y < screen->GetHeight() / 2; ++y)  // row 0 is the bottom
+        for (int x = 0; x < screen->GetWidth(); ++x) {
+            Platform::Color32 c = screen->GetPixel(x, y);
+            if (c.r > 250 && c.g > 250 && c.b > 250) ++white;
+            if (std::abs(c.r - 41) < 12 && std::abs(c.g - 107) < 12 && std::abs(c.b - 209) < 12) ++blue;
+        }
+    EXPECT_GT(white, 540 * 100);
+    EXPECT_GT(blue, 200);
+    int red = 0;
+    for (int y = 0; y < screen->GetHeight() / 2; ++y)
+        for (int x = 0; x < screen->GetWidth(); ++x) {
+            Platform::Color32 c = screen->GetPixel(x, y);
+            if (std::abs(c.r - 196) < 10 && std::abs(c.g - 48) < 10 && std::abs(c.b - 43) < 10) ++red;
+        }
+    EXPECT_GT(red, 2000) << "the chosen colour's swatch is drawn";
+    renderer->Detach();
+}
