@@ -44,6 +44,11 @@ void TenantConfig::Start() {
         return;
     }
     Subscribe();
+    previewHidden_ = orderPreview.Hidden.Add([this] {
+        showingPreview_ = false;
+        if (IsEditable()) SpawnDots();
+        Notify();
+    });
     title_ = FormatTitle(stringTitle, subArea_->DisplayName());
     if (ProductController* controller = ProductController::Instance()) {
         auto self = MakeRef<TenantConfig>();
@@ -65,6 +70,7 @@ void TenantConfig::Start() {
 }
 
 void TenantConfig::OnDestroy() {
+    previewHidden_.Disconnect();
     Unsubscribe();
     readyConnection_.Disconnect();
 }
@@ -353,12 +359,14 @@ void TenantConfig::ShowOrderPreview() {
     RemoveDots();
     RemovePriceTags();
     HideTenantChoiceWindow();
+    orderPreview.Show();
     Notify();
 }
 
 void TenantConfig::HideOrderPreview() {
-    showingPreview_ = false;
-    if (IsEditable()) SpawnDots();
+    // The preview's Hidden brings the dots back.
+    if (orderPreview.IsShown()) orderPreview.Hide();
+    else showingPreview_ = false;
     Notify();
 }
 

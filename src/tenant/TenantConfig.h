@@ -28,6 +28,7 @@
 #include "platform/Engine.h"
 #include "platform/Object.h"
 #include "platform/Signal.h"
+#include "tenant/TenantOrder.h"
 
 namespace Velto {
 class Product;
@@ -109,6 +110,7 @@ public:
     const std::vector<UI_ProductPriceTag>& PriceTags() const { return productPrices; }
     void ShowProductPrices(bool p_show);
     bool IsShowingOrderPreview() const { return showingPreview_; }
+    UI_TenantOrderPreview& OrderPreview() { return orderPreview; }
     void ShowOrderPreview();
     void HideOrderPreview();
     void BlockTenantInput();
@@ -145,6 +147,8 @@ private:
     std::vector<UI_TenantConfigVariationGroup> items_Variations;
     std::optional<Data::ProductOptionsData> productOptions_;
     std::vector<UI_ProductPriceTag> productPrices;
+    UI_TenantOrderPreview orderPreview;
+    Platform::Connection previewHidden_;
     Platform::Connection readyConnection_;
     Platform::WaitHandle dotWait_{};
 };
