@@ -118,8 +118,7 @@ void UI_TenantChoicePanel::Refresh() {
 
     const float width = 1080 - 2 * 24;
     const auto& rows = config->Rows();
-    const auto& options = config->ProductOptions();
-    const int rowCount = static_cast<int>(rows.size()) + (options ? 1 : 0);
+    const int rowCount = static_cast<int>(rows.size()) + (config->OptionGroup() ? 1 : 0);
     const float rowHeight = kRowLabel + kTileHeight + kTileGap;
     const float height = 130 + rowCount * rowHeight + 16;
 
@@ -162,22 +161,25 @@ void UI_TenantChoicePanel::Refresh() {
         }
         y += rowHeight;
     }
-    if (options) {
-        RowLabel(card.Object(), "Product Opties", y, width);
+    if (UI_TenantProductOptionGroup* group = config->OptionGroup()) {
+        RowLabel(card.Object(), group->txtName, y, width);
         float x = kMargin;
-        std::vector<Velto::Data::ProductOptionsData::ProductOption> entries{options->SelectedProduct};
-        entries.insert(entries.end(), options->Replacements.begin(), options->Replacements.end());
+        const auto& entries = group->Items();
         for (size_t i = 0; i < entries.size(); ++i) {
-            const auto& option = entries[i];
+            const auto& entry = entries[i];
             TileSpec spec;
-            auto record = ProductCatalogue::Instance().FindProductMetaDataByID(option.ID);
+            auto record = entry.IsNone() ? nullptr : ProductCatalogue::Instance().FindProductMetaDataByID(entry.Option.ID);
             spec.none = !record;
-            spec.title = record ? record->Name : "Geen";
+            spec.title = entry.txtTitle;
             spec.picture = record ? record->Picture() : nullptr;
-            spec.price = Euro(option.ExtraPrice == 0.0f ? 0.0f : option.ExtraPrice);
-            spec.selected = i == 0;
+            spec.price = entry.txtPrice;
+            spec.selected = entry.IsSelected;
             Button& b = MakeTile(card.Object(), spec, x, y + kRowLabel);
-            b.interactable = false;  // exchanging is done by the replacement list
+            b.interactable = !entry.IsSelected && !group->IsSwapping();
+            tileClicks_.push_back(b.onClick.Add([self, i] {
+                UI_TenantChoicePanel* p = self.Get();
+                if (TenantConfig* c = p ? p->config_.Get() : nullptr) c->SelectOption(i);
+            }));
             x += kTileWidth + kTileGap;
             ++tiles_;
         }

@@ -102,6 +102,7 @@ bool TenantConfig::IsEditable() const { return subArea_ && subArea_->IsEditable 
 void TenantConfig::OnSubAreaBuild(SubAreaBuildEvent&) {
     RemovePriceTags();
     productOptions_.reset();
+    currentProductOptionGroup.reset();
     const bool editable = IsEditable();
     for (auto& ref : disableOnViewOnly)
         if (Platform::SceneObject* o = ref.Get()) o->SetActive(editable);
@@ -244,7 +245,10 @@ void TenantConfig::ShowTenantChoices(Velto::Product& product) {
                 VD::ProductOptionsData::ProductOption(product.Data() ? product.Data()->ID : "null", product.ExtraPrice());
             options.Replacements = std::move(replacements);
             options.Position = product.GetTransform().Position();
-            productOptions_ = std::move(options);
+            productOptions_ = options;
+            currentProductOptionGroup = std::make_unique<UI_TenantProductOptionGroup>();
+            currentProductOptionGroup->onSwapped = [this](Velto::Product& made) { OnProductSwapped(made); };
+            currentProductOptionGroup->Init(product, options);
         }
     }
     CreateAllVariationGroupsForProduct(product);
@@ -315,6 +319,25 @@ void TenantConfig::SelectTile(size_t rowIndex, size_t tileIndex) {
 void TenantConfig::RemoveRows() {
     items_Variations.clear();
     productOptions_.reset();
+    currentProductOptionGroup.reset();
+}
+
+void TenantConfig::SelectOption(size_t index) {
+    if (!currentProductOptionGroup) return;
+    currentProductOptionGroup->Select(index);
+    if (ProductController* controller = ProductController::Instance()) controller->UpdateTotalPrice();
+    Notify();
+}
+
+void TenantConfig::OnProductSwapped(Velto::Product& made) {
+    // The dot and the panel follow the new product.
+    panelProduct_ = made.MakeRef<Velto::Product>();
+    if (selectedDot) selectedDot->Product = made.MakeRef<Velto::Product>();
+    made.SetTenantOptionsAvailable(true);
+    CreateAllVariationGroupsForProduct(made);
+    if (currentProductOptionGroup) productOptions_ = currentProductOptionGroup->ProductOptionsData;
+    if (ProductController* controller = ProductController::Instance()) controller->UpdateTotalPrice();
+    Notify();
 }
 
 void TenantConfig::HideTenantChoiceWindow() {

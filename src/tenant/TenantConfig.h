@@ -28,6 +28,7 @@
 #include "platform/Engine.h"
 #include "platform/Object.h"
 #include "platform/Signal.h"
+#include "tenant/TenantOptions.h"
 #include "tenant/TenantOrder.h"
 
 namespace Velto {
@@ -101,6 +102,10 @@ public:
     const std::vector<UI_TenantConfigVariationGroup>& Rows() const { return items_Variations; }
     // The open product's options: itself first, then its replacements; none without any.
     const std::optional<Data::ProductOptionsData>& ProductOptions() const { return productOptions_; }
+    // The replacement list of the open panel, or none.
+    UI_TenantProductOptionGroup* OptionGroup() const { return currentProductOptionGroup.get(); }
+    // An entry of the replacement list: swaps the product (see UI_TenantProductOptionGroup).
+    void SelectOption(size_t index);
     void CreateAllVariationGroupsForProduct(Velto::Product& product);
     // A tile of the open panel: the product changes, the change is listed, the total follows.
     void SelectTile(size_t row, size_t tile);
@@ -146,6 +151,8 @@ private:
     std::shared_ptr<UI_ProductTracker> selectedDot;
     std::vector<UI_TenantConfigVariationGroup> items_Variations;
     std::optional<Data::ProductOptionsData> productOptions_;
+    std::unique_ptr<UI_TenantProductOptionGroup> currentProductOptionGroup;
+    void OnProductSwapped(Velto::Product& made);
     std::vector<UI_ProductPriceTag> productPrices;
     UI_TenantOrderPreview orderPreview;
     Platform::Connection previewHidden_;
