@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ChangeManager.h"
+#include "core/UserNotice.h"
 #include "core/GlobalEventsManager.h"
 #include "data/Json.h"
 #include "data/Product.h"
@@ -310,8 +311,16 @@ void TenantConfig::SelectTile(size_t rowIndex, size_t tileIndex) {
     std::shared_ptr<VD::VariationGroup> group = row.VariationGroup;
     // The product changes first and the total is counted after, so the total is that of the
     // room as it now stands.
+    UndoStep step;
+    step.text = std::string(group->Type == VD::VariationType::subProduct ? "onderdeel " : "kleur ") +
+                (product->Data() ? product->Data()->Name : std::string());
+    step.product = product->MakeRef<Velto::Product>();
+    step.group = group;
+    step.previous = group->CurrentVariation();
+    step.at = product->GetTransform().Position();
     Velto::Product::ChangeVariation(*group, *variation, MakeUniqueID(product));
-    ArvoTools::ChangeManager::Instance().AddChange(variation.get());
+    if (ArvoTools::ChangeManager::Instance().AddChange(variation.get())) step.addedChange = variation.get();
+    if (step.previous && step.previous != variation) undo_.push_back(std::move(step));
     if (ProductController* controller = ProductController::Instance()) controller->UpdateTotalPrice();
     Notify();
 }
@@ -324,12 +333,80 @@ void TenantConfig::RemoveRows() {
 
 void TenantConfig::SelectOption(size_t index) {
     if (!currentProductOptionGroup) return;
+    Velto::Product* before = currentProductOptionGroup->CurrentProduct();
+    const bool wasSwapping = currentProductOptionGroup->IsSwapping();
+    UndoStep step;
+    step.replacement = true;
+    if (before) {
+        step.text = "vervanging " + (before->Data() && !before->Data()->Name.empty() ? before->Data()->Name
+                                                                                      : std::string("Geen"));
+        step.previousId = before->Data() && !before->Data()->ID.empty() ? before->Data()->ID : std::string("null");
+        step.removedChange = before;
+        step.at = before->GetTransform().Position();
+    }
     currentProductOptionGroup->Select(index);
+    // A swap started when the product that stood there is gone from the room.
+    const bool swapped = !wasSwapping && before && currentProductOptionGroup->IsSwapping();
+    const bool swappedAtOnce = !wasSwapping && before && !currentProductOptionGroup->IsSwapping() &&
+                               currentProductOptionGroup->CurrentProduct() != before;
+    if ((swapped || swappedAtOnce) && !undoing_) {
+        if (Velto::Product* now = currentProductOptionGroup->CurrentProduct()) step.product = now->MakeRef<Velto::Product>();
+        undo_.push_back(std::move(step));
+    }
     if (ProductController* controller = ProductController::Instance()) controller->UpdateTotalPrice();
     Notify();
 }
 
+bool TenantConfig::Undo() {
+    if (undo_.empty()) return false;
+    UndoStep step = std::move(undo_.back());
+    undo_.pop_back();
+    Velto::Product* product = step.product.Get();
+    auto& changes = ArvoTools::ChangeManager::Instance();
+    if (!step.replacement) {
+        if (!product || product->IsBeingDestroyed() || !step.previous || !product->Data()) return false;
+        // The product may have been exchanged and brought back since: its groups are its own.
+        std::shared_ptr<VD::VariationGroup> group;
+        for (const auto& g : product->Data()->VariationGroups())
+            if (g && g->Name == step.group->Name) group = g;
+        if (!group) return false;  // another product stands there now, without this choice
+        std::shared_ptr<VD::VariationData> previous = step.previous;
+        for (const auto& v : group->Variations)
+            if (v && v->Name == step.previous->Name) previous = v;
+        Velto::Product::ChangeVariation(*group, *previous, MakeUniqueID(product));
+        if (step.addedChange) changes.RemoveChange(step.addedChange);
+        if (PanelProduct() == product) CreateAllVariationGroupsForProduct(*product);
+    } else {
+        if (!product || product->IsBeingDestroyed()) return false;
+        if (PanelProduct() != product || !currentProductOptionGroup) {
+            HideTenantChoiceWindow();
+            if (auto dot = DotOf(product)) OnProductDotClicked(dot);
+            else ShowTenantChoices(*product);
+        }
+        if (!currentProductOptionGroup || currentProductOptionGroup->IsSwapping()) return false;
+        const auto& items = currentProductOptionGroup->Items();
+        auto it = std::find_if(items.begin(), items.end(),
+                               [&step](const UI_TenantProductOptionItem& i) { return i.Option.ID == step.previousId; });
+        if (it == items.end()) return false;
+        undoing_ = true;
+        currentProductOptionGroup->Select(static_cast<size_t>(it - items.begin()));
+        undoing_ = false;
+        // Neither the swap nor its undoing is left as an unsaved change.
+        changes.RemoveChange(product);
+        if (step.removedChange) changes.RemoveChange(step.removedChange);
+    }
+    if (ProductController* controller = ProductController::Instance()) controller->UpdateTotalPrice();
+    Velto::UserNotice::Notify("Ongedaan gemaakt: " + step.text);
+    Notify();
+    return true;
+}
+
 void TenantConfig::OnProductSwapped(Velto::Product& made) {
+    // The choice that made this product now concerns the new product.
+    // Choices at this place follow the product that stands there now.
+    for (auto& step : undo_)
+        if (!step.product.Get() && glm::distance(step.at, made.GetTransform().Position()) < 1e-3f)
+            step.product = made.MakeRef<Velto::Product>();
     // The dot and the panel follow the new product.
     panelProduct_ = made.MakeRef<Velto::Product>();
     if (selectedDot) selectedDot->Product = made.MakeRef<Velto::Product>();

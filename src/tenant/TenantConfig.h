@@ -111,6 +111,13 @@ public:
     void SelectTile(size_t row, size_t tile);
     void HideTenantChoiceWindow();
 
+    // --- Undo ---
+    // Takes back the resident's last choice (a tile or a replacement), says what it undid
+    // ("Ongedaan gemaakt: kleur Wastafelmeubel") and takes it off the unsaved changes. False
+    // when there is nothing to undo or the product it concerns is gone.
+    bool Undo();
+    size_t UndoCount() const { return undo_.size(); }
+
     // --- Price tags, preview, blocking ---
     const std::vector<UI_ProductPriceTag>& PriceTags() const { return productPrices; }
     void ShowProductPrices(bool p_show);
@@ -152,6 +159,19 @@ private:
     std::vector<UI_TenantConfigVariationGroup> items_Variations;
     std::optional<Data::ProductOptionsData> productOptions_;
     std::unique_ptr<UI_TenantProductOptionGroup> currentProductOptionGroup;
+    struct UndoStep {
+        bool replacement = false;
+        std::string text;
+        Platform::Ref<Velto::Product> product;  // the product the choice changed (or made)
+        std::shared_ptr<Data::VariationGroup> group;
+        std::shared_ptr<Data::VariationData> previous;
+        const void* addedChange = nullptr;   // the unsaved-change entry this choice added
+        std::string previousId;              // replacement: the product that stood there
+        const void* removedChange = nullptr; // replacement: the removed product's entry
+        Platform::Vector3 at{0.0f};           // replacement: the place
+    };
+    std::vector<UndoStep> undo_;
+    bool undoing_ = false;
     void OnProductSwapped(Velto::Product& made);
     std::vector<UI_ProductPriceTag> productPrices;
     UI_TenantOrderPreview orderPreview;

@@ -130,3 +130,38 @@ TEST_F(Swap, ClosingThePanelDuringASwapLeavesOneProductAndNoPanel) {
     EXPECT_FALSE(config->IsShowingTenantChoices());
     EXPECT_EQ(config->OptionGroup(), nullptr);
 }
+
+// ---- Undo ----
+
+TEST_F(Swap, UndoTakesBackChoicesOneByOneAndLeavesNothingUnsaved) {
+    std::vector<std::string> notes;
+    Velto::UserNotice::Sink sink;
+    sink.notification = [&notes](const std::string& text) { notes.push_back(text); };
+    sink.message = [this](const std::string& h, const std::string& m, std::function<void()>, const std::string& b) {
+        messages.push_back(h + "|" + m + "|" + b);
+    };
+    Velto::UserNotice::Install(sink);
+    OpenA();
+    ASSERT_FALSE(ArvoTools::ChangeManager::Instance().HasUnsavedChanged());
+    config->SelectTile(0, 1);  // "Zwart" on a
+    config->SelectOption(1);   // a -> b
+    Settle();
+    ASSERT_EQ(RoomIds(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(config->UndoCount(), 2u);
+    EXPECT_FLOAT_EQ(controller->TotalPrice(), 140.0f);
+
+    EXPECT_TRUE(config->Undo());
+    Settle();
+    EXPECT_EQ(RoomIds(), (std::vector<std::string>{"a"}));
+    Product* a = ProductWithId("a");
+    EXPECT_NEAR(glm::distance(a->GetTransform().Position(), kAt), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(controller->TotalPrice(), 25.0f);
+
+    EXPECT_TRUE(config->Undo());
+    EXPECT_EQ(a->Data()->VariationGroups()[0]->CurrentVariation()->Name, "Wit");
+    EXPECT_FALSE(config->Undo()) << "nothing left to undo";
+    EXPECT_EQ(notes, (std::vector<std::string>{"Ongedaan gemaakt: vervanging Product a",
+                                                "Ongedaan gemaakt: kleur Product a"}));
+    EXPECT_FALSE(ArvoTools::ChangeManager::Instance().HasUnsavedChanged())
+        << ArvoTools::ChangeManager::Instance().Count() << " changes left";
+}
