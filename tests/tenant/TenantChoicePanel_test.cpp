@@ -1,4 +1,5 @@
 #include "tenant/TenantChoicePanel.h"
+#include "tenant/TenantOrderPreviewView.h"
 
 #include <gtest/gtest.h>
 
@@ -110,5 +111,43 @@ TEST_F(Panel, ThePanelDrawsAWhiteCardWithTheChosenTileInBlue) {
             if (std::abs(c.r - 196) < 10 && std::abs(c.g - 48) < 10 && std::abs(c.b - 43) < 10) ++red;
         }
     EXPECT_GT(red, 2000) << "the chosen colour's swatch is drawn";
+    renderer->Detach();
+}
+
+TEST_F(Panel, TheOrderPreviewDrawsItsLinesAndTotal) {
+    Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+    std::string error;
+    auto context = Platform::GLContext::CreateHeadless(540, 960, error);
+    if (!context) GTEST_SKIP() << "no headless GL: " << error;
+    auto renderer = std::make_unique<Platform::Renderer>(*context);
+    renderer->Attach(*engine);
+    Platform::SceneObject& cam = engine->CreateObject("Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Platform::Camera>().backgroundColor = Platform::Color(0.55f, 0.60f, 0.66f, 1);
+
+    design->Price = 1000.0f;
+    AddToCatalogue(WithGroup("cab", "Kleur", 3));
+    AddToCatalogue(Record("basin"));
+    OpenScreen();
+    Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(*engine, "TenantCanvas", 10);
+    auto& view = Velto::UI::UI_TenantOrderPreviewView::Build(canvas, *config);
+    LoadRoom({Save("cab", Vector3(1, 0, 0), Vector3(0.0f), 149.95f), Save("basin", Vector3(2, 0, 0))});
+    config->OnProductDotClicked(config->DotOf(ProductWithId("cab")));
+    config->SelectTile(0, 2);
+    config->ShowOrderPreview();
+    EXPECT_EQ(view.LineCount(), 4);  // design, two products, the paid colour
+    Frame();
+    Frame();
+    EXPECT_TRUE(renderer->SaveScreenshot(std::string(TRALVO_BINARY_DIR) + "/tenant-order-preview.png"));
+    auto screen = renderer->ReadScreen();
+    int blue = 0;
+    for (int y = 0; y < screen->GetHeight(); ++y)
+        for (int x = 0; x < screen->GetWidth(); ++x) {
+            Platform::Color32 c = screen->GetPixel(x, y);
+            if (std::abs(c.r - 41) < 20 && std::abs(c.g - 107) < 20 && std::abs(c.b - 209) < 20) ++blue;
+        }
+    EXPECT_GT(blue, 100) << "the total is drawn in the accent blue";
+    config->HideOrderPreview();
+    EXPECT_EQ(view.LineCount(), 0);
     renderer->Detach();
 }

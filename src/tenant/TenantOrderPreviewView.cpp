@@ -1,0 +1,104 @@
+#include "tenant/TenantOrderPreviewView.h"
+
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/UIBuild.h"
+#include "tenant/TenantConfig.h"
+
+namespace Velto::UI {
+
+using namespace Platform::UI;
+
+namespace {
+
+Text& Place(Text& t, Platform::Vector2 anchorMin, Platform::Vector2 anchorMax, Platform::Vector2 pivot,
+            Platform::Vector2 position, Platform::Vector2 size) {
+    t.Rect()->anchorMin = anchorMin;
+    t.Rect()->anchorMax = anchorMax;
+    t.Rect()->pivot = pivot;
+    t.Rect()->anchoredPosition = position;
+    t.Rect()->sizeDelta = size;
+    t.wrap = false;
+    return t;
+}
+
+}  // namespace
+
+UI_TenantOrderPreviewView& UI_TenantOrderPreviewView::Build(Platform::SceneObject& canvas, TenantConfig& config) {
+    auto& view = canvas.AddComponent<UI_TenantOrderPreviewView>();
+    view.config_ = config.MakeRef<TenantConfig>();
+    auto self = view.MakeRef<UI_TenantOrderPreviewView>();
+    view.changed_ = config.Changed.Add([self] {
+        if (UI_TenantOrderPreviewView* v = self.Get()) v->Refresh();
+    });
+    view.Refresh();
+    return view;
+}
+
+void UI_TenantOrderPreviewView::OnDestroy() {
+    changed_.Disconnect();
+    clicks_.clear();
+}
+
+void UI_TenantOrderPreviewView::Refresh() {
+    if (Platform::SceneObject* old = root_.Get()) {
+        old->SetActive(false);
+        if (Platform::Engine* engine = Platform::Engine::Current()) engine->Destroy(*old);
+    }
+    root_ = {};
+    clicks_.clear();
+    lines_ = 0;
+    TenantConfig* config = config_.Get();
+    if (!config || !config->IsShowingOrderPreview() || !config->OrderPreview().IsShown()) return;
+    UI_TenantOrderPreview& preview = config->OrderPreview();
+
+    Image& backdrop = Build::Panel(Object(), "OrderPreview", {0.5f, 0.5f}, {0, 0}, {0, 0}, Style::Backdrop, 0);
+    backdrop.Rect()->Stretch();
+    root_ = backdrop.Object().MakeRef();
+    const float width = 1080 - 2 * 48;
+    const auto& items = preview.OrderList();
+    const float height = 170 + items.size() * kLineHeight + 170;
+    Image& card = Build::Panel(backdrop.Object(), "Card", {0.5f, 0.5f}, {0, 0}, {width, height}, Style::Surface,
+                               Style::Radius);
+    Place(Build::Label(card.Object(), "Title", "Uw keuzes", 52, TextAnchor::MiddleLeft, Style::Ink), {0, 1}, {1, 1},
+          {0, 1}, {48, -40}, {-96, 80});
+
+    float y = 150;
+    auto self = MakeRef<UI_TenantOrderPreviewView>();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        Image& row = Build::Panel(card.Object(), "Line " + item.titleField, {0.5f, 1}, {0, -y}, {width - 64, kLineHeight - 12},
+                                  item.isProductSelected ? Platform::Color(0.88f, 0.93f, 1.0f, 1) : Style::FieldBack, 24);
+        Place(Build::Label(row.Object(), "Title", item.titleField, 38, TextAnchor::MiddleLeft, Style::Ink), {0, 1},
+              {0.65f, 1}, {0, 1}, {28, -10}, {-28, 50});
+        std::string detail = item.variationField;
+        while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+        for (auto& c : detail)
+            if (c == '\n') c = ',';
+        Place(Build::Label(row.Object(), "Detail", detail, 28, TextAnchor::MiddleLeft, Style::MutedInk), {0, 0},
+              {0.65f, 0}, {0, 0}, {28, 8}, {-28, 40});
+        Place(Build::Label(row.Object(), "Price", item.priceField.substr(item.priceField.find(':') + 2), 38,
+                           TextAnchor::MiddleRight, Style::Ink),
+              {0.6f, 0}, {1, 1}, {1, 0.5f}, {-28, 0}, {-28, 0});
+        if (item.line.product.Get()) {
+            auto& button = row.Object().AddComponent<Button>();
+            clicks_.push_back(button.onClick.Add([self, i] {
+                UI_TenantOrderPreviewView* v = self.Get();
+                TenantConfig* c = v ? v->config_.Get() : nullptr;
+                if (!c || i >= c->OrderPreview().OrderList().size()) return;
+                c->OrderPreview().OrderList()[i].Click();
+                v->Refresh();
+            }));
+        }
+        y += kLineHeight;
+        ++lines_;
+    }
+    Image& rule = Build::Panel(card.Object(), "Rule", {0.5f, 1}, {0, -(y + 10)}, {width - 64, 3}, Style::Secondary, 0);
+    rule.raycastTarget = false;
+    Place(Build::Label(card.Object(), "Total", preview.totalPriceField, 48, TextAnchor::MiddleRight, Style::Primary),
+          {0, 1}, {1, 1}, {1, 1}, {-48, -(y + 36)}, {-96, 80});
+}
+
+}  // namespace Velto::UI
