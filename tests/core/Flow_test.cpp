@@ -308,7 +308,8 @@ TEST(GlobalEventRule, DisplayNameShowsEventAndTarget) {
 TEST(FlowAssets, ShippedLibraryLoads) {
     RegisterFixtures();
     // The app registers these; here only the library's events, states and rules are checked.
-    for (const char* name : {"StartScreen", "InputHandler", "MainCamera", "LoginBackdrop"})
+    for (const char* name : {"StartScreen", "InputHandler", "MainCamera", "LoginBackdrop", "LoginScreen", "LoginHouseIcon",
+                             "EnvironmentSelector", "MainMenu"})
         Platform::Templates::Instance().Register(name, [](Platform::SceneObject&) {});
     std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/flow/FlowLibrary.json");
     std::stringstream ss;
