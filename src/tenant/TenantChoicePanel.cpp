@@ -137,8 +137,18 @@ void UI_TenantChoicePanel::Refresh() {
     header.resizeTextMaxSize = 46;
     header.wrap = false;
 
-    float y = 120;
     auto self = MakeRef<UI_TenantChoicePanel>();
+    if (config->UndoCount() > 0) {
+        Button& undo = Build::MakeButton(card.Object(), "BtnUndo", "Ongedaan maken", {1, 1}, {-kMargin, -28}, {330, 76},
+                                         Style::Secondary, Style::Ink);
+        undo.Label()->fontSize = 30;
+        tileClicks_.push_back(undo.onClick.Add([self] {
+            UI_TenantChoicePanel* p = self.Get();
+            if (TenantConfig* c = p ? p->config_.Get() : nullptr) c->Undo();
+        }));
+        header.Rect()->sizeDelta = {-2 * kMargin - 350, 72};
+    }
+    float y = 120;
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto& row = rows[r];
         RowLabel(card.Object(), row.VariationGroup ? row.VariationGroup->Name : "", y, width);

@@ -26,7 +26,8 @@ protected:
     // Buttons under the panel named "Tile <title>", in building order.
     std::vector<Platform::UI::Button*> Tiles() {
         std::vector<Platform::UI::Button*> out;
-        for (auto* b : panel->Object().GetComponentsInChildren<Platform::UI::Button>()) out.push_back(b);
+        for (auto* b : panel->Object().GetComponentsInChildren<Platform::UI::Button>())
+            if (b->Object().Name().rfind("Tile ", 0) == 0) out.push_back(b);
         return out;
     }
     UI_TenantChoicePanel* panel = nullptr;
@@ -51,6 +52,15 @@ TEST_F(Panel, ATileRowPerGroupAndAChosenTileChangesTheProduct) {
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_TRUE(tiles[0]->interactable);
     EXPECT_FALSE(tiles[2]->interactable);
+    // The chosen colour can be taken back from the card.
+    Platform::UI::Button* undo = nullptr;
+    for (auto* b : panel->Object().GetComponentsInChildren<Platform::UI::Button>())
+        if (b->Object().Name() == "BtnUndo") undo = b;
+    ASSERT_NE(undo, nullptr);
+    undo->onClick.Invoke();
+    Frame();
+    EXPECT_EQ(ProductWithId("pair")->Data()->VariationGroups()[0]->CurrentVariation()->Name, "Wit");
+    EXPECT_EQ(config->UndoCount(), 0u);
     config->HideTenantChoiceWindow();
     Frame();
     EXPECT_TRUE(Tiles().empty());
