@@ -427,8 +427,17 @@ void TenantConfig::HideTenantChoiceWindow() {
     }
     selectedDot.reset();
     panelProduct_ = {};
+    if (UI_TenantProductVariationInfo* info = productVariationInfo.Get()) info->Hide();
     isShowingTenantChoices = false;
     Notify();
+}
+
+void TenantConfig::ShowProcuctVariationInfo(VD::VariationData& p_data) {
+    if (UI_TenantProductVariationInfo* info = productVariationInfo.Get()) info->SetVariationInfo(p_data);
+}
+
+void TenantConfig::ShowProductInfo(VD::ProductData* p_data) {
+    if (UI_TenantProductVariationInfo* info = productVariationInfo.Get()) info->SetProductInfo(p_data);
 }
 
 // ---- Price tags, preview, blocking ----

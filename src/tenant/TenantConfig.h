@@ -29,6 +29,7 @@
 #include "platform/Object.h"
 #include "platform/Signal.h"
 #include "tenant/TenantOptions.h"
+#include "tenant/TenantProductInfo.h"
 #include "tenant/TenantOrder.h"
 
 namespace Velto {
@@ -70,6 +71,8 @@ public:
     std::string stringTitle = "CONFIGUREER: {0}";
     // Scene objects that are active only while the room is editable.
     std::vector<Platform::Ref<Platform::SceneObject>> disableOnViewOnly;
+    // The information overlay (scene data); none: the info buttons show nothing.
+    Platform::Ref<UI_TenantProductVariationInfo> productVariationInfo;
     // Seconds between the design's products being ready and the dots.
     double dotDelaySeconds = 1.0;
 
@@ -110,6 +113,8 @@ public:
     // A tile of the open panel: the product changes, the change is listed, the total follows.
     void SelectTile(size_t row, size_t tile);
     void HideTenantChoiceWindow();
+    void ShowProcuctVariationInfo(Data::VariationData& p_data);
+    void ShowProductInfo(Data::ProductData* p_data);
 
     // --- Undo ---
     // Takes back the resident's last choice (a tile or a replacement), says what it undid
