@@ -12,6 +12,13 @@
 #include "platform/physics/Physics.h"
 #include "platform/SceneObject.h"
 
+// Layers of the app's kind, by number: the platform gives them no names.
+namespace TestLayers {
+constexpr int Room = 8;
+constexpr int Product = 10;
+constexpr int Surface = 11;
+}  // namespace TestLayers
+
 using namespace Platform;
 
 namespace {
@@ -40,7 +47,7 @@ struct Room {
     explicit Room(int products) {
         auto wall = [&](Vector3 p, Quaternion r, float hw, float hh) {
             SceneObject& o = engine.CreateObject("wall");
-            o.SetLayer(Layers::Surface);
+            o.SetLayer(TestLayers::Surface);
             o.GetTransform().SetPosition(p);
             o.GetTransform().SetRotation(r);
             o.AddComponent<MeshCollider>().SetMesh(Quad(hw, hh));
@@ -56,14 +63,14 @@ struct Room {
         std::uniform_real_distribution<float> pos(-3.6f, 3.6f);
         for (int i = 0; i < products; ++i) {
             SceneObject& p = engine.CreateObject("product");
-            p.SetLayer(Layers::Product);
+            p.SetLayer(TestLayers::Product);
             p.GetTransform().SetPosition({pos(rng), 0, pos(rng)});
             p.GetTransform().SetRotation(EulerDegrees(0, 90.0f * (i % 4), 0));
             auto& box = p.AddComponent<BoxCollider>();
             box.SetSize({0.6f, 0.8f, 0.6f});
             box.SetCenter({0, 0.4f, 0});
             SceneObject& m = engine.CreateObject("model", &p.GetTransform());
-            m.SetLayer(Layers::Product);
+            m.SetLayer(TestLayers::Product);
             m.AddComponent<MeshCollider>().SetMesh(model);
             if (i == 0) dragged = &p;
         }
@@ -96,7 +103,7 @@ void BM_RaycastShortOnProductLayer(benchmark::State& state) {
         float x = -3.5f + 0.07f * (i++ % 100);
         RaycastHit hit;
         benchmark::DoNotOptimize(
-            Physics::Raycast(Ray{{x, 0.4f, 0.0f}, {1, 0, 0}}, hit, 0.1f, LayerBit(Layers::Product)));
+            Physics::Raycast(Ray{{x, 0.4f, 0.0f}, {1, 0, 0}}, hit, 0.1f, LayerBit(TestLayers::Product)));
     }
 }
 BENCHMARK(BM_RaycastShortOnProductLayer);
@@ -121,7 +128,7 @@ void BM_DragFrameOf40Rays(benchmark::State& state) {
             RaycastHit hit;
             benchmark::DoNotOptimize(Physics::Raycast(
                 Ray{{-3.9f, 0.1f * (r % 8), -3.5f + 0.17f * r}, {1, 0, 0}}, hit, Physics::kInfinity,
-                LayerBit(Layers::Product) | LayerBit(Layers::Surface)));
+                LayerBit(TestLayers::Product) | LayerBit(TestLayers::Surface)));
         }
     }
 }
@@ -139,7 +146,7 @@ void BM_DragFrameOf40RaysOneSync(benchmark::State& state) {
             RaycastHit hit;
             benchmark::DoNotOptimize(Physics::Raycast(
                 Ray{{-3.9f, 0.1f * (r % 8), -3.5f + 0.17f * r}, {1, 0, 0}}, hit, Physics::kInfinity,
-                LayerBit(Layers::Product) | LayerBit(Layers::Surface)));
+                LayerBit(TestLayers::Product) | LayerBit(TestLayers::Surface)));
         }
     }
     Physics::autoSyncTransforms = true;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/Layers.h"
 #include "catalogue/ProductCatalogue.h"
 #include "core/ChangeManager.h"
 #include "core/Flow.h"
@@ -396,7 +397,7 @@ void ProductController::CreateSavedProduct(const VD::ProductSaveData& rawSave, b
             Platform::Engine& engine = c->Object().GetEngine();
             Platform::SceneObject& object =
                 engine.CreateObject(record->Name + std::to_string(c->Products().size()), &c->Root());
-            object.SetLayer(Platform::Layers::Product);
+            object.SetLayer(Velto::Layers::Product);
             auto& product = object.AddComponent<Product>();
             product.Initialise(*record, c->defaultMat, save, immediateFaceCheck);
             product.SetExtraPrice(save.ExtraPrice);
@@ -440,7 +441,7 @@ void ProductController::CreateSavedProduct(const VD::ProductSaveData& rawSave, b
 void ProductController::CreateEmptyProduct(const VD::ProductSaveData& save, bool /*animate*/, ProductCallback callback) {
     Platform::Engine& engine = Object().GetEngine();
     Platform::SceneObject& object = engine.CreateObject(save.ID + " " + std::to_string(Products().size()), &Root());
-    object.SetLayer(Platform::Layers::Product);
+    object.SetLayer(Velto::Layers::Product);
     auto& product = object.AddComponent<Product>();
     product.SetSaveData(save);
     product.SetExtraPrice(0.0f);
@@ -459,7 +460,7 @@ void ProductController::CreateEmptyProduct(const VD::ProductSaveData& save, bool
 Product* ProductController::CreateProduct(const VD::ProductData& record) {
     Platform::Engine& engine = Object().GetEngine();
     Platform::SceneObject& object = engine.CreateObject(record.Name, &Root());
-    object.SetLayer(Platform::Layers::Product);
+    object.SetLayer(Velto::Layers::Product);
     auto& product = object.AddComponent<Product>();
     product.Initialise(record, defaultMat, std::nullopt, false);
     SelectionMode = SelectionModeType::SINGLE;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ChangeManager.h"
+#include "core/Layers.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/Collider.h"
@@ -91,7 +92,7 @@ void Product::ExitDragMode() {
     SetHighlighColor(HighlightColor::BLUE);
     if (Platform::BoxCollider* box = boxCollider.Get()) box->SetTrigger(false);
     if (Platform::SceneObject* m = Model())
-        m->SetLayer(_isPlacementAllowed ? Platform::Layers::Surface : Platform::Layers::Product);
+        m->SetLayer(_isPlacementAllowed ? Velto::Layers::Surface : Velto::Layers::Product);
     OccupyConnectors();
     _isDraggable = false;
 }
@@ -133,7 +134,7 @@ void Product::ScaleTowardsXY(float xMm, float yMm) {
 }
 
 void Product::OnModelContact(Platform::Collider& other, bool begins) {
-    if (other.Object().Layer() != Platform::Layers::Product) return;
+    if (other.Object().Layer() != Velto::Layers::Product) return;
     Platform::Transform* t = &other.Object().GetTransform();
     auto same = [t](const Platform::Ref<Platform::Transform>& r) { return r.Is(t); };
     currentCollisions.erase(std::remove_if(currentCollisions.begin(), currentCollisions.end(), same),

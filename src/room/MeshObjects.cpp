@@ -1,5 +1,6 @@
 #include "room/MeshObjects.h"
 
+#include "core/Layers.h"
 #include "platform/physics/Collider.h"
 #include "platform/Engine.h"
 #include "platform/physics/Physics.h"
@@ -21,7 +22,7 @@ SceneObject& MeshObject(Platform::Engine& engine, std::string name, Platform::Tr
     if (parent != nullptr) {
         object.GetTransform().SetParent(parent, true);
     }
-    object.SetLayer(Platform::Layers::Surface);
+    object.SetLayer(Velto::Layers::Surface);
     object.AddComponent<Platform::MeshFilter>().mesh = std::move(mesh);
     object.AddComponent<Platform::MeshRenderer>();
     return object;

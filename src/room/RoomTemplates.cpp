@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/Layers.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -68,7 +69,7 @@ std::shared_ptr<Platform::Material> Finish(const TextureSet& set) {
 }
 
 void BoxedRoom(Platform::SceneObject& o, const char* floorSet, const char* wallSet) {
-    o.SetLayer(Platform::Layers::Surface);
+    o.SetLayer(Velto::Layers::Surface);
     o.AddComponent<Platform::MeshFilter>().mesh = BoxedRoomMesh();
     auto& renderer = o.AddComponent<Platform::MeshRenderer>();
     const TextureSet walls = RoomTextures::LoadSet(wallSet);

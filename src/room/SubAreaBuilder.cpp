@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/Layers.h"
 #include "geometry/GeometryHelper.h"
 #include "geometry/OutlineSettings.h"
 #include "geometry/Triangulator.h"
@@ -408,7 +409,7 @@ Platform::Transform& SubAreaBuilder::BuildBoxedArea(const Vector3& p_size) {
         BoxUV(*filter->mesh, p_size);
         box->AddComponent<Platform::MeshCollider>().SetMesh(filter->mesh);
     }
-    box->SetLayer(Platform::Layers::Surface);
+    box->SetLayer(Velto::Layers::Surface);
     geometry_ = Platform::Ref<Platform::Transform>(&t, box->Token());
     return t;
 }
@@ -479,7 +480,7 @@ void SubAreaBuilder::FinishBuild(BuildCallback callback) {
 
 Vector3 SubAreaBuilder::FindSpawnPos() {
     const Vector3 half(0.5f, 0.45f, 0.5f);
-    const auto mask = Platform::LayerBit(Platform::Layers::Surface);
+    const auto mask = Platform::LayerBit(Velto::Layers::Surface);
     auto free = [&](const Vector3& c) {
         return Platform::Physics::OverlapBox(c, half, Platform::IdentityRotation(), mask).empty();
     };
@@ -499,7 +500,7 @@ Vector3 SubAreaBuilder::FindSpawnPos() {
 // --- Materials --------------------------------------------------------------------------------
 
 void SubAreaBuilder::ApplyVresMaterial(bool p_isWallOrCeiling, SceneObject& p_object, bool p_renderBothSides) {
-    p_object.SetLayer(Platform::Layers::Surface);
+    p_object.SetLayer(Velto::Layers::Surface);
     AddMeshColliderOnce(p_object);
     auto material = NewRoomMaterial();
     material->SetFloat("_MyCullMode", p_renderBothSides ? 0.0f : 2.0f);

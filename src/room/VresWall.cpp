@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/Layers.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/Collider.h"
@@ -83,7 +84,7 @@ int VresWall::CountHitsFromCamera(const VresWall& wall) const {
     const float length = glm::length(d);
     if (!(length > 1e-6f) || !std::isfinite(length)) return 0;
     const auto hits = Platform::Physics::RaycastAll(Platform::Ray{origin, d / length}, length + kRayOvershoot,
-                                                    Platform::LayerBit(Platform::Layers::Surface));
+                                                    Platform::LayerBit(Velto::Layers::Surface));
     int count = 0;
     for (const Platform::RaycastHit& hit : hits)
         if (hit.collider && &hit.collider->Object() == &wall.Object()) ++count;

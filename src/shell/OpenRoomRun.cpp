@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Layers.h"
 #include "core/Events.h"
 #include "core/GlobalEventsManager.h"
 #include "geometry/GeometryHelper.h"
@@ -88,7 +89,7 @@ bool OpenRoomRun::ClearOfProducts(const View& view) {
     // Anything with a collider that is not the room itself stands in the way: a column 0.5 m
     // across from 0.2 m above the floor (over floor tiles and mats) to the eye, and the line of
     // sight.
-    const auto things = ~Platform::LayerBit(Platform::Layers::Surface);
+    const auto things = ~Platform::LayerBit(Velto::Layers::Surface);
     const float low = 0.2f, half = std::max(0.05f, (view.position.y - low) * 0.5f);
     const Vector3 column(view.position.x, low + half, view.position.z);
     if (!Platform::Physics::OverlapBox(column, Vector3(0.25f, half, 0.25f), Platform::IdentityRotation(), things).empty())

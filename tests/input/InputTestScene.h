@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "core/Layers.h"
 #include "platform/physics/Collider.h"
 #include "platform/Engine.h"
 #include "platform/Gesture.h"
@@ -30,7 +31,7 @@ struct Scene {
         cam.GetTransform().SetPosition({0, 1.5f, -4});
         camera = &cam.AddComponent<Platform::Camera>();
         floor = &engine.CreateObject("floor");
-        floor->SetLayer(Platform::Layers::Surface);
+        floor->SetLayer(Velto::Layers::Surface);
         floor->GetTransform().SetPosition({0, -0.05f, 0});
         floor->AddComponent<Platform::BoxCollider>().SetSize({20, 0.1f, 20});
     }
@@ -42,7 +43,7 @@ struct Scene {
                                Platform::Transform* parent = nullptr) {
         Platform::SceneObject& o = engine.CreateObject(name, parent);
         o.GetTransform().SetPosition(pos);
-        o.SetLayer(Platform::Layers::Product);
+        o.SetLayer(Velto::Layers::Product);
         o.AddComponent<Platform::BoxCollider>().SetSize(Platform::Vector3(size));
         return o;
     }

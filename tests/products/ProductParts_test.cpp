@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Layers.h"
 #include "ProductsFixture.h"
 #include "core/GlobalEventsManager.h"
 #include "platform/render/Material.h"
@@ -34,7 +35,7 @@ TEST_F(Parts, TheNullBoxPlaysOpensWithItsCallbackAndThenGoes) {
 
 TEST_F(Parts, AnotherProductTouchingTheModelWhileDraggedSendsItBackToItsLastPlace) {
     Product& still = MakeProduct(Record("still"), Vector3(0.3f, 0.0f, 0.0f));
-    still.Model()->SetLayer(Platform::Layers::Product);
+    still.Model()->SetLayer(Velto::Layers::Product);
     Product& moving = MakeProduct(Record("moving"), Vector3(2.0f, 0.0f, 0.0f));
     Frame();
     moving.EnterDragMode();

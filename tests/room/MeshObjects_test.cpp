@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/Layers.h"
 #include "platform/Clock.h"
 #include "platform/physics/Collider.h"
 #include "platform/Engine.h"
@@ -30,7 +31,7 @@ TEST_F(MeshObjects, WallQuadIsAnUnnamedSurfaceWithoutCollider) {
     const std::vector<Vector3> quad{{0, 0, 0}, {0, 2.5f, 0}, {0, 0, 3}, {0, 2.5f, 3}};
     SceneObject& wall = helper.GenerateMeshWith4Coordinates(engine, quad);
     EXPECT_EQ(wall.Name(), "");
-    EXPECT_EQ(wall.Layer(), Platform::Layers::Surface);
+    EXPECT_EQ(wall.Layer(), Velto::Layers::Surface);
     ASSERT_NE(wall.GetComponent<Platform::MeshFilter>(), nullptr);
     EXPECT_EQ(wall.GetComponent<Platform::MeshFilter>()->mesh->GetTriangles(0), (std::vector<uint32_t>{2, 0, 1, 3, 2, 1}));
     EXPECT_NE(wall.GetComponent<Platform::MeshRenderer>(), nullptr);
@@ -42,7 +43,7 @@ TEST_F(MeshObjects, FloorAndCeilingCarryACollider) {
     SceneObject& floor = helper.GenerateMeshFromCoordinates(engine, outline, false);
     SceneObject& ceiling = helper.GenerateMeshFromCoordinates(engine, outline, true);
     for (SceneObject* object : {&floor, &ceiling}) {
-        EXPECT_EQ(object->Layer(), Platform::Layers::Surface);
+        EXPECT_EQ(object->Layer(), Velto::Layers::Surface);
         ASSERT_NE(object->GetComponent<Platform::MeshCollider>(), nullptr);
         EXPECT_EQ(object->GetComponent<Platform::MeshCollider>()->GetMesh(),
                   object->GetComponent<Platform::MeshFilter>()->mesh);
@@ -76,7 +77,7 @@ TEST_F(MeshObjects, ThicknessPiecesAreNamedChildrenOfTheWall) {
     for (SceneObject* piece : {&floorPiece, &ceilingPiece, &cap}) {
         EXPECT_EQ(piece->GetTransform().Parent(), &wallObject.GetTransform());
         EXPECT_EQ(piece->GetTransform().Position(), Vector3(0, 0, 0)) << "vertices are world points";
-        EXPECT_EQ(piece->Layer(), Platform::Layers::Surface);
+        EXPECT_EQ(piece->Layer(), Velto::Layers::Surface);
         EXPECT_NE(piece->GetComponent<Platform::MeshRenderer>(), nullptr);
     }
     EXPECT_NEAR(walls[0].wallPoint.x, -0.15f, 1e-5f);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/Layers.h"
 #include "core/Events.h"
 #include "data/Configuration.h"
 #include "platform/Log.h"
@@ -116,7 +117,7 @@ TEST_F(RoomScene, EveryWallFacesIntoTheRoomWhicheverWayTheOutlineRuns) {
             Platform::RaycastHit hit;
             Vector3 from(0, 1.3f, 0);
             ASSERT_TRUE(Platform::Physics::Raycast(from, s.center - from, hit, 10.0f,
-                                                   Platform::LayerBit(Platform::Layers::Surface)));
+                                                   Platform::LayerBit(Velto::Layers::Surface)));
             EXPECT_EQ(&hit.collider->Object(), s.object.Get());
             EXPECT_GT(glm::dot(s.normal, from - s.center), 0.0f) << "normal points into the room";
         }
@@ -179,7 +180,7 @@ TEST_P(BoxedRoom, TypePicksItsTemplateScaledToTheRoomAndSeenFromInside) {
     EXPECT_EQ(box->Object().Tag(), c.templateName);
     ExpectNear(box->LocalScale(), {0.9f, 2.6f, 1.5f});
     ExpectNear(box->Position(), {0, 0, 0});
-    EXPECT_EQ(box->Object().Layer(), Platform::Layers::Surface);
+    EXPECT_EQ(box->Object().Layer(), Velto::Layers::Surface);
     auto* boxCollider = box->Object().GetComponent<Platform::BoxCollider>();
     ASSERT_NE(boxCollider, nullptr);
     EXPECT_FALSE(boxCollider->Enabled());
@@ -216,7 +217,7 @@ TEST_F(RoomScene, SpawnPositionIsTheFirstFreeCandidateOnTheFloor) {
     EXPECT_EQ(builder->FindSpawnPos(), Vector3(0, 0, 0)) << "empty space";
     auto block = [&](Vector3 at, Vector3 size) {
         SceneObject& o = engine.CreateObject("block");
-        o.SetLayer(Platform::Layers::Surface);
+        o.SetLayer(Velto::Layers::Surface);
         o.GetTransform().SetPosition(at);
         o.AddComponent<Platform::BoxCollider>().SetSize(size);
     };

@@ -4,7 +4,7 @@
 // dynamics: nothing moves by itself, colliders follow their objects' transforms.
 //
 //   Platform::RaycastHit hit;
-//   if (Platform::Physics::Raycast(ray, hit, 10.0f, 1 << Platform::Layers::Product)) use(hit.point);
+//   if (Platform::Physics::Raycast(ray, hit, 10.0f, Platform::LayerBit(layer))) use(hit.point);
 //
 // The queries act on the world of Engine::Current(); without one (or without any
 // collider) they find nothing. Every query first brings the colliders in line
@@ -30,18 +30,10 @@ class Transform;
 
 // Scene layers used by the queries; a mask has bit (1 << layer) set for each layer it takes.
 namespace Layers {
+// The platform's own layers; the app's are in core/Layers.h.
 constexpr int Default = 0;
 constexpr int IgnoreRaycast = 2;
 constexpr int UI = 5;
-constexpr int Room = 8;
-constexpr int IgnorePlacementRaycast = 9;
-constexpr int Product = 10;
-constexpr int Surface = 11;
-constexpr int ProductVariation = 12;
-constexpr int EditTarget = 14;
-constexpr int Connector = 15;
-constexpr int SubConnector = 16;
-constexpr int SubMeshes = 17;
 }  // namespace Layers
 
 using LayerMask = uint32_t;

@@ -11,6 +11,13 @@
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 
+// Layers of the app's kind, by number: the platform gives them no names.
+namespace TestLayers {
+constexpr int Room = 8;
+constexpr int Product = 10;
+constexpr int Surface = 11;
+}  // namespace TestLayers
+
 using namespace Platform;
 
 namespace {
@@ -45,7 +52,7 @@ protected:
 
     SceneObject& Wall(const std::string& name, Vector3 pos, Quaternion rot, float hw, float hh) {
         SceneObject& o = engine.CreateObject(name);
-        o.SetLayer(Layers::Surface);
+        o.SetLayer(TestLayers::Surface);
         o.GetTransform().SetPosition(pos);
         o.GetTransform().SetRotation(rot);
         o.AddComponent<MeshCollider>().SetMesh(QuadFacingMinusZ(hw, hh));
@@ -67,8 +74,8 @@ protected:
         Wall("west", {-2, 1.3f, 0}, EulerDegrees(0, -90, 0), 2, 1.3f);
         // Floor: the quad turned so that its front looks up.
         floor = &Wall("floor", {0, 0, 0}, EulerDegrees(90, 0, 0), 2, 2);
-        cabinet = &Product("cabinet", {1, 0.4f, 0}, Layers::Product);
-        shelf = &Product("shelf", {-1, 0.4f, 0}, Layers::Surface);
+        cabinet = &Product("cabinet", {1, 0.4f, 0}, TestLayers::Product);
+        shelf = &Product("shelf", {-1, 0.4f, 0}, TestLayers::Surface);
     }
 };
 
@@ -88,9 +95,9 @@ TEST_F(BoxRoom, MasksChooseWhichLayersAreSeen) {
         std::string expected;  // empty: no hit
     } cases[] = {
         {Physics::kDefaultRaycastLayers, "shelf"},
-        {LayerBit(Layers::Product), "cabinet"},
-        {LayerBit(Layers::Surface), "shelf"},
-        {LayerBit(Layers::Product) | LayerBit(Layers::Room), "cabinet"},
+        {LayerBit(TestLayers::Product), "cabinet"},
+        {LayerBit(TestLayers::Surface), "shelf"},
+        {LayerBit(TestLayers::Product) | LayerBit(TestLayers::Room), "cabinet"},
         {LayerBit(Layers::UI), ""},
     };
     for (const Case& c : cases) {
@@ -109,7 +116,7 @@ TEST_F(BoxRoom, AllHitsComeNearestFirstAndRespectMaskAndDistance) {
         return out;
     };
     EXPECT_EQ(names(Physics::RaycastAll(ray)), (std::vector<std::string>{"shelf", "cabinet", "east"}));
-    EXPECT_EQ(names(Physics::RaycastAll(ray, Physics::kInfinity, LayerBit(Layers::Surface))),
+    EXPECT_EQ(names(Physics::RaycastAll(ray, Physics::kInfinity, LayerBit(TestLayers::Surface))),
               (std::vector<std::string>{"shelf", "east"}));
     EXPECT_EQ(names(Physics::RaycastAll(ray, 3.0f)), (std::vector<std::string>{"shelf", "cabinet"}));
     auto hits = Physics::RaycastAll(ray);
@@ -122,7 +129,7 @@ TEST_F(BoxRoom, AMeshIsNotHitFromBehind) {
     RaycastHit hit;
     // From outside the room through the north wall's back: the wall is skipped, the south wall's
     // front (seen from inside) is met.
-    ASSERT_TRUE(Physics::Raycast(Ray{{0, 2.0f, 3}, {0, 0, -1}}, hit, Physics::kInfinity, LayerBit(Layers::Surface)));
+    ASSERT_TRUE(Physics::Raycast(Ray{{0, 2.0f, 3}, {0, 0, -1}}, hit, Physics::kInfinity, LayerBit(TestLayers::Surface)));
     EXPECT_EQ(hit.collider->Object().Name(), "south");
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     // From just behind the wall's plane (inside the wall's thickness).
@@ -226,18 +233,18 @@ TEST_F(BoxRoom, OverlapsFindBoxesAndMeshes) {
     EXPECT_EQ(names(Physics::OverlapSphere({1.8f, 0.4f, 0}, 0.3f)), (std::vector<std::string>{"east"}));
     EXPECT_EQ(names(Physics::OverlapBox({0, 0.4f, 0}, {1.2f, 0.1f, 0.1f})),
               (std::vector<std::string>{"cabinet", "shelf"}));
-    EXPECT_EQ(names(Physics::OverlapBox({0, 0.4f, 0}, {1.2f, 0.1f, 0.1f}, IdentityRotation(), LayerBit(Layers::Product))),
+    EXPECT_EQ(names(Physics::OverlapBox({0, 0.4f, 0}, {1.2f, 0.1f, 0.1f}, IdentityRotation(), LayerBit(TestLayers::Product))),
               (std::vector<std::string>{"cabinet"}));
     // Standing exactly beside the cabinet is not overlapping it.
     EXPECT_EQ(names(Physics::OverlapBox({1.5f, 0.4f, 0}, {0.2f, 0.2f, 0.2f}, IdentityRotation(),
-                                        LayerBit(Layers::Product))),
+                                        LayerBit(TestLayers::Product))),
               (std::vector<std::string>{}));
     // A box turned by 45 degrees reaches the cabinet's corner region.
     EXPECT_EQ(names(Physics::OverlapBox({0.35f, 0.4f, 0.35f}, {0.2f, 0.2f, 0.2f}, EulerDegrees(0, 45, 0),
-                                        LayerBit(Layers::Product))),
+                                        LayerBit(TestLayers::Product))),
               (std::vector<std::string>{}));
     EXPECT_EQ(names(Physics::OverlapBox({0.55f, 0.4f, 0.1f}, {0.2f, 0.2f, 0.2f}, EulerDegrees(0, 45, 0),
-                                        LayerBit(Layers::Product))),
+                                        LayerBit(TestLayers::Product))),
               (std::vector<std::string>{"cabinet"}));
 }
 
