@@ -111,6 +111,7 @@ void UI_TenantChoicePanel::Refresh() {
     }
     card_ = {};
     tiles_ = 0;
+    top_ = 0;
     tileClicks_.clear();
     TenantConfig* config = config_.Get();
     Velto::Product* product = config ? config->PanelProduct() : nullptr;
@@ -125,6 +126,7 @@ void UI_TenantChoicePanel::Refresh() {
     Image& card = Build::Panel(Object(), "ChoicePanel", {0.5f, 0}, {0, 24}, {width, height},
                                Style::Surface, Style::Radius);
     card_ = card.Object().MakeRef();
+    top_ = 24 + height;
     Text& header = Build::Label(card.Object(), "Header", product->Data() ? product->Data()->Name : "Product", 46,
                                 TextAnchor::MiddleLeft, Style::Ink);
     header.Rect()->anchorMin = {0, 1};

@@ -36,6 +36,8 @@ public:
     // Rebuilds the card from the screen's state (hidden while no panel is open).
     void Refresh();
     int TileCount() const { return tiles_; }
+    // The card's top edge in canvas units from the bottom (0 while hidden): where a dot's line ends.
+    float TopEdge() const { return top_; }
 
     void OnDestroy() override;
 
@@ -45,6 +47,7 @@ private:
     Platform::Connection changed_;
     std::vector<Platform::Connection> tileClicks_;
     int tiles_ = 0;
+    float top_ = 0;
 };
 
 }  // namespace Velto::UI

@@ -1,5 +1,6 @@
 #include "tenant/TenantChoicePanel.h"
 #include "tenant/TenantOrderPreviewView.h"
+#include "tenant/TenantDotsView.h"
 
 #include <gtest/gtest.h>
 
@@ -159,5 +160,38 @@ TEST_F(Panel, TheOrderPreviewDrawsItsLinesAndTotal) {
     EXPECT_GT(blue, 100) << "the total is drawn in the accent blue";
     config->HideOrderPreview();
     EXPECT_EQ(view.LineCount(), 0);
+    renderer->Detach();
+}
+
+TEST_F(Panel, DotsSitOverTheProductsAndTheOpenOneIsJoinedToThePanel) {
+    Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+    std::string error;
+    auto context = Platform::GLContext::CreateHeadless(540, 960, error);
+    if (!context) GTEST_SKIP() << "no headless GL: " << error;
+    auto renderer = std::make_unique<Platform::Renderer>(*context);
+    renderer->Attach(*engine);
+    Platform::SceneObject& cam = engine->CreateObject("Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Platform::Camera>().backgroundColor = Platform::Color(0.55f, 0.60f, 0.66f, 1);
+    cam.GetTransform().SetPosition({1.5f, 1.4f, -2.6f});
+    cam.GetTransform().LookAt({1.5f, 0.2f, 0});
+
+    AddToCatalogue(WithGroup("cab", "Kleur", 2));
+    AddToCatalogue(WithGroup("basin", "Front", 2));
+    OpenScreen();
+    Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(*engine, "TenantCanvas", 10);
+    auto& dots = Velto::UI::UI_TenantDotsView::Build(canvas, *config);
+    dots.panel = UI_TenantChoicePanel::Build(canvas, *config).MakeRef<UI_TenantChoicePanel>();
+    LoadRoom({Save("cab", Vector3(1, 0, 0)), Save("basin", Vector3(2, 0, 0))});
+    ASSERT_EQ(config->Dots().size(), 2u);
+    Platform::Vector2 left, right;
+    ASSERT_TRUE(dots.DotPosition(0, left));
+    ASSERT_TRUE(dots.DotPosition(1, right));
+    EXPECT_LT(left.x, right.x) << "the dots keep the products' order from left to right";
+    EXPECT_GT(left.y, 960.0f) << "over the products, above the panel's place";
+    config->OnProductDotClicked(config->Dots()[1]);
+    Frame();
+    Frame();
+    EXPECT_TRUE(renderer->SaveScreenshot(std::string(TRALVO_BINARY_DIR) + "/tenant-dots.png"));
     renderer->Detach();
 }
