@@ -2,13 +2,35 @@
 
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/ui/UIBuild.h"
+#include "tenant/TenantChoicePanel.h"
 #include "tenant/TenantConfig.h"
+#include "tenant/TenantDotsView.h"
+#include "tenant/TenantOrderPreviewView.h"
 
 namespace Velto {
 
 void RegisterTenantTemplates() {
     auto& t = Platform::Templates::Instance();
-    t.Register("TenantConfig", [](Platform::SceneObject& o) { o.AddComponent<Velto::UI::TenantConfig>(); });
+    // The screen with its canvas: dots under the choice panel, the order preview over both.
+    t.Register("TenantConfig", [](Platform::SceneObject& o) {
+        auto& config = o.AddComponent<Velto::UI::TenantConfig>();
+        Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(o.GetEngine(), "TenantCanvas", 20);
+        canvas.GetTransform().SetParent(&o.GetTransform());
+        // One layer each, in drawing order, so that rebuilding one never puts it above another.
+        auto layer = [&canvas](const char* name) -> Platform::SceneObject& {
+            auto& rt = Platform::UI::Build::Node(canvas, name, {0.5f, 0.5f}, {0, 0}, {0, 0});
+            rt.Stretch();
+            return rt.Object();
+        };
+        Platform::SceneObject& dotsLayer = layer("DotsLayer");
+        Platform::SceneObject& panelLayer = layer("PanelLayer");
+        Platform::SceneObject& previewLayer = layer("PreviewLayer");
+        auto& dots = Velto::UI::UI_TenantDotsView::Build(dotsLayer, config);
+        auto& panel = Velto::UI::UI_TenantChoicePanel::Build(panelLayer, config);
+        dots.panel = panel.MakeRef<Velto::UI::UI_TenantChoicePanel>();
+        Velto::UI::UI_TenantOrderPreviewView::Build(previewLayer, config);
+    });
 }
 
 }  // namespace Velto

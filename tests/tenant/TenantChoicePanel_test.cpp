@@ -1,6 +1,8 @@
 #include "tenant/TenantChoicePanel.h"
 #include "tenant/TenantOrderPreviewView.h"
 #include "tenant/TenantDotsView.h"
+#include "tenant/TenantTemplates.h"
+#include "platform/Templates.h"
 
 #include <gtest/gtest.h>
 
@@ -194,4 +196,17 @@ TEST_F(Panel, DotsSitOverTheProductsAndTheOpenOneIsJoinedToThePanel) {
     Frame();
     EXPECT_TRUE(renderer->SaveScreenshot(std::string(TRALVO_BINARY_DIR) + "/tenant-dots.png"));
     renderer->Detach();
+}
+
+TEST_F(Panel, TheTemplateMakesTheScreenWithItsThreeLayers) {
+    Velto::RegisterTenantTemplates();
+    Platform::SceneObject* o = Platform::Templates::Instance().Instantiate(*engine, "TenantConfig");
+    ASSERT_NE(o, nullptr);
+    Frame();
+    auto* made = o->GetComponent<TenantConfig>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Title(), "CONFIGUREER: Badkamer");
+    EXPECT_EQ(o->GetComponentsInChildren<Velto::UI::UI_TenantDotsView>().size(), 1u);
+    EXPECT_EQ(o->GetComponentsInChildren<UI_TenantChoicePanel>().size(), 1u);
+    EXPECT_EQ(o->GetComponentsInChildren<Velto::UI::UI_TenantOrderPreviewView>().size(), 1u);
 }
