@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "IntegrationSupport.h"
+#include "app/AppRun.h"
 #include "shell/LoginRun.h"
 
 namespace {
@@ -61,24 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"NothingWithoutPin", {"--login-resident", "1011AB"}, "2468", false, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using RunResult = AppRun::Result;
 
-RunResult RunApp(const std::string& environment, const std::string& args) {
-    const std::string cmd =
-        environment + " " + std::string(TRALVO_BINARY_DIR) + "/src/app/tralvo " + args + " 2>&1";
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+RunResult RunApp(const std::string& environment, const std::string& args) { return AppRun::Run(args, environment); }
 
 // The numbers of the run's summary line.
 struct Summary {

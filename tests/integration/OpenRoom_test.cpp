@@ -2,13 +2,11 @@
 // backend: the room is built and pictured from inside, a room the dwelling lacks fails clearly;
 // and the run's choice of room and viewpoint.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 
 #include "IntegrationSupport.h"
+#include "app/AppRun.h"
 #include "geometry/GeometryHelper.h"
 #include "loaders/ImageConverter.h"
 #include "platform/Storage.h"
@@ -17,27 +15,12 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using RunResult = AppRun::Result;
 
-RunResult RunApp(const std::string& args) {
-    // The app's own leak check stays off in this child: on a loaded machine LeakSanitizer's
-    // stop-the-world tracer can crash among the software renderer's threads after the run has
-    // ended well, which would fail the run for nothing. Leaks are checked by the unit tests.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 TRALVO_PIN=2468 " + std::string(TRALVO_BINARY_DIR) +
-                            "/src/app/tralvo " + args + " 2>&1";
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+// The app's own leak check stays off in this child: on a loaded machine LeakSanitizer's
+// stop-the-world tracer can crash among the software renderer's threads after the run has
+// ended well, which would fail the run for nothing. Leaks are checked by the unit tests.
+RunResult RunApp(const std::string& args) { return AppRun::Run(args, "ASAN_OPTIONS=detect_leaks=0 TRALVO_PIN=2468"); }
 
 class OpenRoomTest : public IntegrationTest::SessionFixture {
 protected:
