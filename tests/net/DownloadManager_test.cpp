@@ -19,6 +19,7 @@
 #include "net/CacheIndex.h"
 #include "net/NetTestSupport.h"
 #include "net/UrlPath.h"
+#include "platform/http/MemoryTransport.h"
 #include "platform/image/ImageEncoding.h"
 
 namespace {
@@ -248,29 +249,12 @@ TEST_F(DownloadManagerTest, PriorityRequestsStartBeforeWaitingNormalOnesWithSeve
     DownloadManager::Settings two;
     two.maxInFlight = 2;
     DownloadManager::Instance().SetSettings(two);
-    // The order in which requests reach the server, taken as each handler begins.
-    std::mutex arrivedMutex;
-    std::vector<std::string> arrived;
-    auto arrive = [&](const std::string& path) {
-        std::lock_guard lock(arrivedMutex);
-        arrived.push_back(path);
-    };
-    auto arrivedCount = [&] {
-        std::lock_guard lock(arrivedMutex);
-        return arrived.size();
-    };
-    Gate gate;
-    for (const char* p : {"/n1", "/n2"})
-        server.Http().Get(p, [&, p](const httplib::Request&, httplib::Response& res) {
-            arrive(p);
-            gate.Wait();
-            res.set_content("held", "text/plain");
-        });
-    for (const char* p : {"/n3", "/n4", "/p1", "/p2"})
-        server.Http().Get(p, [&, p](const httplib::Request&, httplib::Response& res) {
-            arrive(p);
-            res.set_content(p, "text/plain");
-        });
+    // In memory, so the order in which requests are handed to the client is exactly the order
+    // they start in; answers are held until let go.
+    Platform::Http::ScopedMemoryTransport answers;
+    for (const char* p : {"/n1", "/n2", "/n3", "/n4", "/p1", "/p2"})
+        answers->Answer(Platform::Http::Method::Get, p, {200, std::string("\"") + p + "\""});
+    answers->Hold(true);
     std::vector<std::string> order;
     Result r[6];
     const char* normal[] = {"/n1", "/n2", "/n3", "/n4"};
@@ -279,13 +263,13 @@ TEST_F(DownloadManagerTest, PriorityRequestsStartBeforeWaitingNormalOnesWithSeve
     GetKind("/p2", Kind::Record, r[5], Type::STRING, true, &order);
     EXPECT_EQ(DownloadManager::Instance().InFlight(), 2u);
     EXPECT_EQ(DownloadManager::Instance().Waiting(), 4u);
-    // Both held requests are at the server before either is let go.
-    ASSERT_TRUE(loop.RunUntil([&] { return arrivedCount() == 2; }));
-    gate.Open();
-    WaitIdle();
-    ASSERT_EQ(arrivedCount(), 6u);
-    // The two priority requests start next (side by side, so in either order at the server).
-    EXPECT_EQ(std::set<std::string>(arrived.begin() + 2, arrived.begin() + 4), (std::set<std::string>{"/p1", "/p2"}));
+    ASSERT_TRUE(loop.RunUntil([&] {
+        answers->Release();
+        return !DownloadManager::Instance().IsDownloading();
+    }));
+    std::vector<std::string> started;
+    for (const auto& sent : answers->Requests()) started.push_back(sent.target);
+    EXPECT_EQ(started, (std::vector<std::string>{"/n1", "/n2", "/p1", "/p2", "/n3", "/n4"}));
     // Callbacks keep each queue's order.
     std::vector<std::string> normals, priorities;
     for (const auto& c : order) (c[1] == 'n' ? normals : priorities).push_back(c);
