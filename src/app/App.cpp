@@ -18,6 +18,7 @@
 #include "core/ComponentExtensions.h"
 #include "core/Events.h"
 #include "core/Flow.h"
+#include "core/GlobalEventsManager.h"
 #include "core/Versioning.h"
 #include "platform/Gesture.h"
 #include "platform/Log.h"
@@ -320,7 +321,11 @@ int App::Run() {
         code = 1;
     }
     if (!options_.screenshot.empty() && renderer_ && !renderer_->SaveScreenshot(options_.screenshot)) code = 1;
-    Platform::Log::Info("Ran " + std::to_string(frames) + " frames, exit code " + std::to_string(code));
+    std::string summary = "Ran " + std::to_string(frames) + " frames, exit code " + std::to_string(code);
+    if (auto unheard = ArvoTools::GlobalEvents::GlobalEventsManager::UnheardEvents(); unheard.raises > 0)
+        summary += "; " + std::to_string(unheard.raises) + " events of " + std::to_string(unheard.classes) +
+                   " classes had no listener (each class warned once)";
+    Platform::Log::Info(summary);
     return code;
 }
 

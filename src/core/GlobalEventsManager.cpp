@@ -45,15 +45,20 @@ struct Tables {
     // The chain found by the last raise: screens raise the same class many times in a row.
     const char* lastName = nullptr;
     const Chain* lastChain = nullptr;
+    // Raises of a class that nobody listened to. The warning is written on the first of them
+    // only (a class raised every frame would fill the log), and again after its listeners change.
+    std::map<std::type_index, uint64_t> unheard;
 
     void Publish(std::type_index type, Chain next) {
         lastName = nullptr;
+        unheard.erase(type);
         auto& slot = delegates[type];
         if (slot && raiseDepth > 0) retired.push_back(std::move(slot));
         slot = std::make_unique<const Chain>(std::move(next));
     }
     void Erase(ChainMap::iterator it) {
         lastName = nullptr;
+        unheard.erase(it->first);
         if (raiseDepth > 0) retired.push_back(std::move(it->second));
         delegates.erase(it);
     }
@@ -133,8 +138,9 @@ void GlobalEventsManager::Raise(Platform::Object& e) {
     }
     if (!found) {
         if (dynamic_cast<ArvoTools::Input::InputEvent*>(&e)) return;
-        Platform::Log::Warning("Cannot raise event of type " + Platform::ClassRegistry::Instance().FullNameOf(e) +
-                               ": no delegates registered!");
+        if (t.unheard[std::type_index(type)]++ == 0)
+            Platform::Log::Warning("Cannot raise event of type " + Platform::ClassRegistry::Instance().FullNameOf(e) +
+                                   ": no delegates registered!");
         return;
     }
     RaiseScope scope(t);
@@ -151,6 +157,15 @@ void GlobalEventsManager::Raise(const std::string& classFullName) {
         throw ArgumentException(classFullName + " is not a valid class type.", "classType");
     }
     Raise(*e);
+}
+
+GlobalEventsManager::Unheard GlobalEventsManager::UnheardEvents() {
+    Unheard out;
+    for (const auto& [type, count] : T().unheard) {
+        out.raises += count;
+        ++out.classes;
+    }
+    return out;
 }
 
 size_t GlobalEventsManager::ListenerCount(std::type_index type) {

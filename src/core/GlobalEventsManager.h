@@ -137,6 +137,14 @@ public:
     // Listeners currently registered for a class (not counting the placeholder).
     static size_t ListenerCount(std::type_index type);
 
+    // Events raised with nobody listening (input events aside), since their class last had
+    // its listeners changed: how many raises, of how many classes.
+    struct Unheard {
+        uint64_t raises = 0;
+        size_t classes = 0;
+    };
+    static Unheard UnheardEvents();
+
 private:
     static void Add(std::type_index type, const CallbackKey& key, Handler fn);
     static void Remove(std::type_index type, const CallbackKey& key);

@@ -297,3 +297,28 @@ TEST(GlobalEventsManager, MemberSubscriptionsEndWithTheirOwner) {
     EXPECT_EQ(log, (std::vector<std::string>{"ping", "pong"}));
     EXPECT_EQ(GlobalEventsManager::ListenerCount(typeid(PingEvent)), 0u);
 }
+
+// A class raised every frame with nobody listening writes its warning once, and every raise
+// is counted; once its listeners change, the next unheard raise warns again.
+TEST(GlobalEventsManager, AnEventNobodyHearsIsWarnedOnceAndCounted) {
+    const std::string warning = "Cannot raise event of type Tests.PongEvent: no delegates registered!";
+    std::vector<std::string> log;
+    Listener listener{"l", &log};
+    // A change of listeners starts the class afresh, whatever earlier tests raised.
+    GlobalEventsManager::AddListener<PongEvent>(&listener, &Listener::OnPong);
+    GlobalEventsManager::RemoveListener<PongEvent>(&listener, &Listener::OnPong);
+    const GlobalEventsManager::Unheard before = GlobalEventsManager::UnheardEvents();
+    Platform::ScopedLogCapture capture;
+    for (int i = 0; i < 3; ++i) GlobalEventsManager::Raise(PongEvent{});
+    EXPECT_EQ(capture.Count(warning), 1u);
+    const GlobalEventsManager::Unheard after = GlobalEventsManager::UnheardEvents();
+    EXPECT_EQ(after.raises - before.raises, 3u);
+    EXPECT_EQ(after.classes, before.classes + 1);
+
+    GlobalEventsManager::AddListener<PongEvent>(&listener, &Listener::OnPong);
+    GlobalEventsManager::Raise(PongEvent{});
+    GlobalEventsManager::RemoveListener<PongEvent>(&listener, &Listener::OnPong);
+    GlobalEventsManager::Raise(PongEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"l.pong"}));
+    EXPECT_EQ(capture.Count(warning), 2u);
+}
