@@ -110,7 +110,7 @@ protected:
     Velto::SubAreaBuilder* builder = nullptr;
 };
 
-// The plan of the description's example: 2 m by 3 m, clockwise from above.
+// The plan of a small room: 2 m by 3 m, clockwise from above.
 inline std::vector<Platform::Vector2> Rectangle2x3() { return {{0, 0}, {0, 3000}, {2000, 3000}, {2000, 0}}; }
 
 // A 4 m square around the origin, clockwise from above.
