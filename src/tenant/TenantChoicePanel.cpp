@@ -21,7 +21,7 @@ namespace {
 
 constexpr Platform::Color kPlaceholder{0.93f, 0.94f, 0.96f, 1.0f};
 
-struct TileSpec {
+struct TileContent {
     std::string title;
     std::string price;
     std::shared_ptr<Platform::Texture> picture;
@@ -30,26 +30,26 @@ struct TileSpec {
 };
 
 // One tile at (x, y) from the card's top-left corner; returns its button.
-Button& MakeTile(Platform::SceneObject& parent, const TileSpec& spec, float x, float y) {
+Button& MakeTile(Platform::SceneObject& parent, const TileContent& tile, float x, float y) {
     const float w = UI_TenantChoicePanel::kTileWidth, h = UI_TenantChoicePanel::kTileHeight;
     // The frame: accent blue when chosen, a faint line otherwise.
-    Image& frame = Build::Panel(parent, "Tile " + spec.title, {0, 1}, {x, -y}, {w, h},
-                                spec.selected ? Style::Primary : Style::Secondary, 30);
+    Image& frame = Build::Panel(parent, "Tile " + tile.title, {0, 1}, {x, -y}, {w, h},
+                                tile.selected ? Style::Primary : Style::Secondary, 30);
     Image& inner = Build::Panel(frame.Object(), "Inner", {0.5f, 0.5f}, {0, 0}, {w - 12, h - 12}, Style::Surface, 25);
     inner.raycastTarget = false;
     Image& picture = Build::Panel(inner.Object(), "Picture", {0.5f, 1}, {0, -12}, {w - 36, 150},
                                   kPlaceholder, 18);
     picture.raycastTarget = false;
-    if (spec.picture && !spec.none) {
-        picture.sprite = spec.picture;
+    if (tile.picture && !tile.none) {
+        picture.sprite = tile.picture;
         picture.color = Style::Surface;  // a picture is shown untinted
     }
-    if (!spec.picture || spec.none) {
-        Text& mark = Build::Label(picture.Object(), "Mark", spec.none ? "Geen" : "", 34, TextAnchor::MiddleCenter,
+    if (!tile.picture || tile.none) {
+        Text& mark = Build::Label(picture.Object(), "Mark", tile.none ? "Geen" : "", 34, TextAnchor::MiddleCenter,
                                   Style::MutedInk);
         mark.Rect()->Stretch();
     }
-    Text& title = Build::Label(inner.Object(), "Title", spec.none ? "Geen" : spec.title, 30, TextAnchor::MiddleCenter,
+    Text& title = Build::Label(inner.Object(), "Title", tile.none ? "Geen" : tile.title, 30, TextAnchor::MiddleCenter,
                                Style::Ink);
     title.Rect()->anchorMin = {0, 0};
     title.Rect()->anchorMax = {1, 0};
@@ -60,8 +60,8 @@ Button& MakeTile(Platform::SceneObject& parent, const TileSpec& spec, float x, f
     title.resizeTextMinSize = 20;
     title.resizeTextMaxSize = 30;
     title.wrap = false;
-    Text& price = Build::Label(inner.Object(), "Price", spec.price, 28, TextAnchor::MiddleCenter,
-                               spec.selected ? Style::Primary : Style::MutedInk);
+    Text& price = Build::Label(inner.Object(), "Price", tile.price, 28, TextAnchor::MiddleCenter,
+                               tile.selected ? Style::Primary : Style::MutedInk);
     price.Rect()->anchorMin = {0, 0};
     price.Rect()->anchorMax = {1, 0};
     price.Rect()->pivot = {0.5f, 0};
@@ -70,7 +70,7 @@ Button& MakeTile(Platform::SceneObject& parent, const TileSpec& spec, float x, f
     auto& button = frame.Object().AddComponent<Button>();
     // The frame keeps its own colour: chosen or not is drawn by the rebuild, not by a tint.
     button.targetGraphic = nullptr;
-    button.interactable = !spec.selected;
+    button.interactable = !tile.selected;
     return button;
 }
 
@@ -157,13 +157,13 @@ void UI_TenantChoicePanel::Refresh() {
         float x = kMargin;
         for (size_t t = 0; t < row.items.size(); ++t) {
             const auto& v = row.items[t];
-            TileSpec spec;
-            spec.title = v->Name;
-            spec.price = Euro(v->AppPrice);
-            spec.picture = v->Picture;
-            spec.selected = row.selected == static_cast<int>(t);
-            spec.none = v->IsNullVariation();
-            Button& b = MakeTile(card.Object(), spec, x, y + kRowLabel);
+            TileContent tile;
+            tile.title = v->Name;
+            tile.price = Euro(v->AppPrice);
+            tile.picture = v->Picture;
+            tile.selected = row.selected == static_cast<int>(t);
+            tile.none = v->IsNullVariation();
+            Button& b = MakeTile(card.Object(), tile, x, y + kRowLabel);
             tileClicks_.push_back(b.onClick.Add([self, r, t] {
                 UI_TenantChoicePanel* p = self.Get();
                 if (TenantConfig* c = p ? p->config_.Get() : nullptr) c->SelectTile(r, t);
@@ -179,14 +179,14 @@ void UI_TenantChoicePanel::Refresh() {
         const auto& entries = group->Items();
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto& entry = entries[i];
-            TileSpec spec;
+            TileContent tile;
             auto record = entry.IsNone() ? nullptr : ProductCatalogue::Instance().FindProductMetaDataByID(entry.Option.ID);
-            spec.none = !record;
-            spec.title = entry.txtTitle;
-            spec.picture = record ? record->Picture() : nullptr;
-            spec.price = entry.txtPrice;
-            spec.selected = entry.IsSelected;
-            Button& b = MakeTile(card.Object(), spec, x, y + kRowLabel);
+            tile.none = !record;
+            tile.title = entry.txtTitle;
+            tile.picture = record ? record->Picture() : nullptr;
+            tile.price = entry.txtPrice;
+            tile.selected = entry.IsSelected;
+            Button& b = MakeTile(card.Object(), tile, x, y + kRowLabel);
             b.interactable = !entry.IsSelected && !group->IsSwapping();
             tileClicks_.push_back(b.onClick.Add([self, i] {
                 UI_TenantChoicePanel* p = self.Get();
