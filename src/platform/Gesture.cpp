@@ -459,6 +459,24 @@ void GestureInjector::Twist(Vector2 center, float radius, float degrees, int fra
     steps_.push_back({{}, {}, {{a, a1}, {b, b1}}});
 }
 
+void GestureInjector::MouseDrag(Vector2 from, Vector2 to, int frames, int button) {
+    frames = std::max(frames, 1);
+    button = std::clamp(button, 1, 3);
+    Step down{{{0, from}}, {}, {}};
+    down.mouseButton = button;
+    steps_.push_back(down);
+    for (int i = 1; i <= frames; ++i) {
+        Step s{{}, {{0, from + (to - from) * (static_cast<float>(i) / frames)}}, {}};
+        s.mouseButton = button;
+        steps_.push_back(s);
+    }
+    Step up{{}, {}, {{0, to}}};
+    up.mouseButton = button;
+    steps_.push_back(up);
+}
+
+void GestureInjector::MouseClick(Vector2 p, int button) { MouseDrag(p, p, 0, button); }
+
 void GestureInjector::Tick(double now) {
     if (steps_.empty()) return;
     Step& s = steps_.front();
@@ -470,9 +488,15 @@ void GestureInjector::Tick(double now) {
         if (now - waitStart_ < s.holdSeconds) return;
         waiting_ = false;
     }
-    for (auto& [id, p] : s.down) rec_.TouchDown(id, p);
-    for (auto& [id, p] : s.move) rec_.TouchMove(id, p);
-    for (auto& [id, p] : s.up) rec_.TouchUp(id, p);
+    if (s.mouseButton) {
+        for (auto& [id, p] : s.down) rec_.MouseDown(s.mouseButton, p);
+        for (auto& [id, p] : s.move) rec_.MouseMove(p);
+        for (auto& [id, p] : s.up) rec_.MouseUp(s.mouseButton, p);
+    } else {
+        for (auto& [id, p] : s.down) rec_.TouchDown(id, p);
+        for (auto& [id, p] : s.move) rec_.TouchMove(id, p);
+        for (auto& [id, p] : s.up) rec_.TouchUp(id, p);
+    }
     steps_.pop_front();
 }
 

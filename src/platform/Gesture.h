@@ -247,6 +247,10 @@ public:
     void Pinch(Vector2 center, float fromDistance, float toDistance, int frames);
     // Two fingers `radius` from `center`, turned counter-clockwise by `degrees`.
     void Twist(Vector2 center, float radius, float degrees, int frames);
+    // The mouse: button (1 primary, 2 secondary, 3 middle) down at `from`, `frames` moves to
+    // `to`, then up; a click is the same without moves.
+    void MouseDrag(Vector2 from, Vector2 to, int frames, int button = 1);
+    void MouseClick(Vector2 p, int button = 1);
     bool Busy() const { return !steps_.empty(); }
     // Runs this frame's step, before the recogniser's Update.
     void Tick(double now);
@@ -255,6 +259,7 @@ private:
     struct Step {
         std::vector<std::pair<int, Vector2>> down, move, up;
         double holdSeconds = 0;  // wait this long after the previous step before running
+        int mouseButton = 0;     // not 0: the steps are the mouse's, with this button
     };
     int NextId() { return nextId_++; }
     GestureRecognizer& rec_;
