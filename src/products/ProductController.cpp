@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "core/Layers.h"
 #include "catalogue/ProductCatalogue.h"
@@ -724,16 +727,54 @@ ProductController::VariationGroupPtr ProductController::FindVariationWithName(co
     return nullptr;
 }
 
+namespace {
+
+int64_t Pow10(int n) {
+    int64_t p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+}  // namespace
+
+Platform::Decimal ProductController::Cents(float amount) {
+    if (!std::isfinite(amount) || std::fabs(amount) > kMaxAmount) return Platform::Decimal(0, 2);
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount);
+    if (ec != std::errc()) return Platform::Decimal(0, 2);
+    std::optional<Platform::Decimal> parsed = Platform::Decimal::Parse(std::string_view(buffer, end - buffer));
+    if (!parsed) return Platform::Decimal(0, 2);
+    int64_t m = parsed->mantissa;
+    int scale = parsed->scale;
+    if (scale < 2) return Platform::Decimal(m * Pow10(2 - scale), 2);
+    while (scale > 3) {  // digits beyond the third do not decide the rounding of the third
+        m /= 10;
+        --scale;
+    }
+    if (scale == 3) {
+        const int64_t last = m % 10;
+        m /= 10;
+        if (last >= 5) ++m;
+        else if (last <= -5) --m;
+    }
+    return Platform::Decimal(m, 2);
+}
+
+Platform::Decimal ProductController::Add(const Platform::Decimal& a, const Platform::Decimal& b) {
+    const uint8_t scale = a.scale > b.scale ? a.scale : b.scale;
+    return Platform::Decimal(a.mantissa * Pow10(scale - a.scale) + b.mantissa * Pow10(scale - b.scale), scale);
+}
+
 void ProductController::UpdateTotalPrice() {
-    float total = 0.0f;
-    if (auto design = Session::SelectedDesign()) total = design->Price;
+    Platform::Decimal total(0, 2);
+    if (auto design = Session::SelectedDesign()) total = Add(total, Cents(design->Price));
     for (const auto& g : GetVariationGroupsInScene())
-        if (auto current = g->CurrentVariation()) total += current->AppPrice;
+        if (auto current = g->CurrentVariation()) total = Add(total, Cents(current->AppPrice));
     for (Product* p : Products())
-        if (!p->IsStructural()) total += p->ExtraPrice();
+        if (!p->IsStructural()) total = Add(total, Cents(p->ExtraPrice()));
     totalPrice_ = total;
     TotalPriceChangedEvent e;
-    e.TotalPrice = total;
+    e.TotalPrice = static_cast<float>(total.ToDouble());
     GEM::Raise(e);
 }
 

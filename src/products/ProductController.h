@@ -34,6 +34,7 @@
 #include "data/Product.h"
 #include "data/ProductUniqueID.h"
 #include "input/InputEvents.h"
+#include "platform/Decimal.h"
 #include "platform/Math.h"
 #include "platform/Signal.h"
 
@@ -144,8 +145,19 @@ public:
     std::vector<VariationGroupPtr> GetVariationGroupsInScene() const;
     std::vector<VariationGroupPtr> GetAllVariationGroups(const Product* product, bool setLimitation) const;
     VariationGroupPtr FindVariationWithName(const std::string& name, const Product* product) const;
+    // The running total in whole cents: design price + the current choices of the room's shared
+    // groups + the extra prices of the products that are not structural, each taken to the
+    // cent before it is added (see Cents), so the sum is exact. The event carries it as euros.
     void UpdateTotalPrice();
-    float TotalPrice() const { return totalPrice_; }
+    float TotalPrice() const { return static_cast<float>(totalPrice_.ToDouble()); }
+    const Platform::Decimal& TotalPriceCents() const { return totalPrice_; }
+    // An amount in single-precision euros to whole cents (scale 2), rounded half away from zero
+    // on the float's shortest decimal text (149.95f is 149.9499... in binary but meant as
+    // 149.95). Not-a-number, infinities and amounts beyond kMaxAmount count as 0.
+    static constexpr float kMaxAmount = 1.0e12f;
+    static Platform::Decimal Cents(float euros);
+    // The exact sum of two amounts (the larger scale is kept).
+    static Platform::Decimal Add(const Platform::Decimal& a, const Platform::Decimal& b);
 
     // --- Display ---
     void HideProducts();
@@ -186,7 +198,7 @@ private:
     bool _isSpawningProducts = false;
     bool followProducts_ = true;
     bool subscribed_ = false;
-    float totalPrice_ = 0.0f;
+    Platform::Decimal totalPrice_{0, 2};
     uint64_t loadGeneration_ = 0;
     static inline std::set<std::string> reportedMissing_;
 };

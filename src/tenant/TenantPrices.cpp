@@ -14,46 +14,10 @@
 
 namespace Velto {
 
-namespace {
-
-int64_t Pow10(int n) {
-    int64_t p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
-}
-
-}  // namespace
-
-Platform::Decimal TenantPrices::Euros(float amount) {
-    if (!std::isfinite(amount) || std::fabs(amount) > kMaxAmount) return Platform::Decimal(0, 2);
-    // Round on the float's shortest decimal text, which is the amount that was meant: 149.95f is
-    // 149.94999... in binary, 1.005f is 1.00499...; as text they are 149.95 and 1.005.
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount);
-    if (ec != std::errc()) return Platform::Decimal(0, 2);
-    std::optional<Platform::Decimal> parsed = Platform::Decimal::Parse(std::string_view(buffer, end - buffer));
-    if (!parsed) return Platform::Decimal(0, 2);
-    int64_t m = parsed->mantissa;
-    int scale = parsed->scale;
-    if (scale < 2) return Platform::Decimal(m * Pow10(2 - scale), 2);
-    while (scale > 3) {  // drop digits beyond the third, remembering none: the third decides
-        m /= 10;
-        --scale;
-    }
-    if (scale == 3) {
-        const int64_t last = m % 10;
-        m /= 10;
-        if (last >= 5) ++m;
-        else if (last <= -5) --m;
-    }
-    return Platform::Decimal(m, 2);
-}
+Platform::Decimal TenantPrices::Euros(float amount) { return ProductController::Cents(amount); }
 
 Platform::Decimal TenantPrices::Add(const Platform::Decimal& a, const Platform::Decimal& b) {
-    const uint8_t scale = a.scale > b.scale ? a.scale : b.scale;
-    const int64_t ma = a.mantissa * Pow10(scale - a.scale);
-    const int64_t mb = b.mantissa * Pow10(scale - b.scale);
-    return Platform::Decimal(ma + mb, scale);
+    return ProductController::Add(a, b);
 }
 
 PriceSheet TenantPrices::Compute(const std::vector<Item>& items) {

@@ -48,10 +48,9 @@ public:
         Platform::Ref<Velto::Product> product;
     };
 
-    // Beyond this (euros) an amount is not a price: it counts as 0.
-    static constexpr float kMaxAmount = 1.0e12f;
-    // A float amount in euros to whole cents; not-a-number, infinities and amounts beyond
-    // kMaxAmount count as 0, a negative zero is zero.
+    // A float amount in euros to whole cents, as the running total takes it
+    // (ProductController::Cents); not-a-number, infinities and amounts beyond 10^12 euros count
+    // as 0, a negative zero is zero.
     static Platform::Decimal Euros(float amount);
     // Exact sum of two decimals (the larger scale is kept).
     static Platform::Decimal Add(const Platform::Decimal& a, const Platform::Decimal& b);

@@ -8,6 +8,7 @@
 #include "ProductsFixture.h"
 #include "core/ChangeManager.h"
 #include "core/Formatter.h"
+#include "core/GlobalEventsManager.h"
 
 using namespace ProductsTest;
 using Velto::PriceLine;
@@ -126,12 +127,42 @@ TEST_F(TenantPricesRoom, TheSheetTotalIsTheRunningTotalOfARoomWithChoicesAndARep
     PriceSheet sheet = TenantPrices::ForRoom();
     // 1249.50 + 19.99 + 325.25 + 149.95
     EXPECT_EQ(Euro(sheet.total), "€1.744,69");
-    EXPECT_EQ(TenantPrices::Euros(controller->TotalPrice()), sheet.total);
+    EXPECT_EQ(controller->TotalPriceCents(), sheet.total);
     std::vector<std::string> lines;
     for (const auto& l : sheet.lines) lines.push_back(l.title + "=" + Euro(l.amount));
     EXPECT_EQ(lines, (std::vector<std::string>{"Luxe=€1.249,50", "Product cab=€19,99", "Product basin-xl=€325,25",
                                                 "Front=€149,95"}));
     ArvoTools::ChangeManager::Instance().ClearChanges();
+}
+
+// Where a float sum loses cents (at a million euros a float's step is 6.25 cents) the running
+// total does not: each amount is taken to the cent and the cents are added.
+TEST_F(TenantPricesRoom, TheRunningTotalKeepsCentsThatAFloatSumLoses) {
+    design = std::make_shared<VD::DesignData>();
+    design->Price = 1000000.0f;
+    design->SetName("Project");
+    AddToCatalogue(Record("a"));
+    AddToCatalogue(Record("b"));
+    AddToCatalogue(Record("c"));
+    controller->LoadProductList({Save("a", Vector3(1, 0, 0), Vector3(0.0f), 0.01f),
+                                 Save("b", Vector3(2, 0, 0), Vector3(0.0f), 0.01f),
+                                 Save("c", Vector3(3, 0, 0), Vector3(0.0f), 0.03f)},
+                                [] {}, false);
+    Settle();
+    float floatSum = design->Price;
+    for (float f : {0.01f, 0.01f, 0.03f}) floatSum += f;
+    ASSERT_EQ(floatSum, 1000000.0f);  // the float sum has lost them
+
+    std::vector<float> raised;
+    using GEM = ArvoTools::GlobalEvents::GlobalEventsManager;
+    auto key = GEM::AddListener<Velto::TotalPriceChangedEvent>(
+        std::function<void(Velto::TotalPriceChangedEvent&)>([&raised](Velto::TotalPriceChangedEvent& e) { raised.push_back(e.TotalPrice); }));
+    controller->UpdateTotalPrice();
+    GEM::RemoveListener<Velto::TotalPriceChangedEvent>(key);
+    EXPECT_EQ(controller->TotalPriceCents(), Platform::Decimal(100000005, 2));
+    EXPECT_EQ(TenantPrices::ForRoom().total, controller->TotalPriceCents());
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0], static_cast<float>(1000000.05));
 }
 
 TEST_F(TenantPricesRoom, WithoutADesignTheDesignLineIsZero) {
