@@ -12,6 +12,7 @@
 #include "platform/SceneObject.h"
 #include "products/Product.h"
 #include "products/ProductController.h"
+#include "room/RoomObject.h"
 #include "room/SubAreaBuilder.h"
 
 namespace Velto::UI {
@@ -42,8 +43,16 @@ void TenantConfig::Start() {
     if (!subArea_) {
         failed_ = true;
         Platform::Log::Error("No subarea selected!");
+        // A room that is built for this screen later (the command line's open-room run builds
+        // it itself) is taken over as it stands when its build is announced.
+        awaitingRoom_ = true;
+        Subscribe();
         return;
     }
+    Open(true);
+}
+
+void TenantConfig::Open(bool build) {
     Subscribe();
     previewHidden_ = orderPreview.Hidden.Add([this] {
         showingPreview_ = false;
@@ -51,23 +60,37 @@ void TenantConfig::Start() {
         Notify();
     });
     title_ = FormatTitle(stringTitle, subArea_->DisplayName());
-    if (ProductController* controller = ProductController::Instance()) {
-        auto self = MakeRef<TenantConfig>();
-        readyConnection_ = controller->DesignProductsReady.Add([self] {
-            TenantConfig* me = self.Get();
-            Platform::Engine* engine = Platform::Engine::Current();
-            if (!me || !engine) return;
-            if (me->dotWait_) engine->Cancel(me->dotWait_);
-            me->dotWait_ = engine->WaitSeconds(me->Token(), me->dotDelaySeconds, [self] {
-                if (TenantConfig* t = self.Get()) {
-                    t->dotWait_ = {};
-                    t->SpawnDots();
-                }
-            });
-        });
-    }
-    if (SubAreaBuilder* builder = SubAreaBuilder::Instance()) builder->BuildSubArea(subArea_);
+    ConnectController();
+    SubAreaBuilder* builder = SubAreaBuilder::Instance();
+    // The same room standing (or being built) already is not built a second time.
+    RoomObject* standing = builder ? builder->CurrentSubArea() : nullptr;
+    const bool built = standing && standing->Data && standing->Data->ID == subArea_->ID;
+    if (build && builder && !built) builder->BuildSubArea(subArea_);
     Notify();
+}
+
+void TenantConfig::ConnectController() {
+    if (readyConnection_.Connected()) return;
+    ProductController* controller = ProductController::Instance();
+    if (!controller) return;
+    auto self = MakeRef<TenantConfig>();
+    readyConnection_ = controller->DesignProductsReady.Add([self] {
+        TenantConfig* me = self.Get();
+        Platform::Engine* engine = Platform::Engine::Current();
+        if (!me || !engine) return;
+        if (me->dotWait_) engine->Cancel(me->dotWait_);
+        me->dotWait_ = engine->WaitSeconds(me->Token(), me->dotDelaySeconds, [self] {
+            if (TenantConfig* t = self.Get()) {
+                t->dotWait_ = {};
+                t->SpawnDots();
+            }
+        });
+    });
+}
+
+void TenantConfig::Update() {
+    // The room makes its product controller when the scene has none: listen once it is there.
+    if (!failed_ && !readyConnection_.Connected()) ConnectController();
 }
 
 void TenantConfig::OnDestroy() {
@@ -101,6 +124,13 @@ bool TenantConfig::IsEditable() const { return subArea_ && subArea_->IsEditable 
 // ---- Events ----
 
 void TenantConfig::OnSubAreaBuild(SubAreaBuildEvent&) {
+    if (awaitingRoom_) {
+        subArea_ = Velto::Session::CurrentSubArea();
+        if (!subArea_) return;
+        awaitingRoom_ = false;
+        failed_ = false;
+        Open(false);
+    }
     RemovePriceTags();
     productOptions_.reset();
     currentProductOptionGroup.reset();

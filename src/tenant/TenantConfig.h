@@ -133,9 +133,12 @@ public:
     void BlockTenantInput();
 
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
+    void Open(bool build);
+    void ConnectController();
     void Subscribe();
     void Unsubscribe();
     void OnSubAreaBuild(SubAreaBuildEvent& e);
@@ -152,6 +155,7 @@ private:
     std::shared_ptr<Data::SubAreaData> subArea_;
     std::string title_;
     bool failed_ = false;
+    bool awaitingRoom_ = false;
     bool subscribed_ = false;
     bool blocked_ = false;
     bool listeningToTaps_ = false;

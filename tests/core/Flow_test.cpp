@@ -309,7 +309,7 @@ TEST(FlowAssets, ShippedLibraryLoads) {
     RegisterFixtures();
     // The app registers these; here only the library's events, states and rules are checked.
     for (const char* name : {"StartScreen", "InputHandler", "MainCamera", "LoginBackdrop", "LoginScreen", "LoginHouseIcon",
-                             "EnvironmentSelector", "MainMenu"})
+                             "EnvironmentSelector", "MainMenu", "TenantConfig"})
         Platform::Templates::Instance().Register(name, [](Platform::SceneObject&) {});
     std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/flow/FlowLibrary.json");
     std::stringstream ss;

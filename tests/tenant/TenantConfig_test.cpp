@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TenantFixture.h"
+#include "room/RoomObject.h"
+#include "room/SubAreaBuilder.h"
 
 using namespace TenantTest;
 
@@ -15,6 +17,29 @@ TEST_F(Tenant, WithoutASelectedSubAreaTheScreenStopsAndMakesNoDots) {
     EXPECT_TRUE(config->Failed());
     LoadRoom({Save("pair", Vector3(1, 0, 0))});
     EXPECT_TRUE(config->Dots().empty());
+}
+
+// The command line's open-room run enters this screen's state before the resident is logged in
+// and builds the room itself: the screen takes that room over as it stands, without a second
+// build, and marks its products once they are ready.
+TEST_F(Tenant, ARoomBuiltAfterTheScreenOpenedIsTakenOverNotBuiltAgain) {
+    auto keep = subArea;
+    subArea.reset();
+    AddToCatalogue(WithGroup("pair", "Kleur", 2));
+    OpenScreen();
+    ASSERT_TRUE(config->Failed());
+    subArea = keep;
+    subArea->ID = "sa-bath";
+    auto& builder = engine->CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+    builder.BuildSubArea(subArea);
+    Velto::RoomObject* room = builder.CurrentSubArea();
+    ASSERT_NE(room, nullptr);
+    EXPECT_FALSE(config->Failed());
+    EXPECT_EQ(config->Title(), "CONFIGUREER: Badkamer");
+    Frame();
+    EXPECT_EQ(builder.CurrentSubArea(), room);
+    LoadRoom({Save("pair", Vector3(1, 0, 0))});
+    EXPECT_EQ(DotIds(), (std::vector<std::string>{"pair"}));
 }
 
 TEST_F(Tenant, TheTitleNamesTheRoom) {
