@@ -25,6 +25,12 @@ namespace Velto {
 
 using Platform::Vector3;
 
+namespace {
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 std::array<ScreenshotManager::View, 5> ScreenshotManager::Views(Vector3 size, float fovDegrees, float aspect) {
     const float w = size.x, h = size.y, l = size.z;
     const float k = 0.5f / std::tan(glm::radians(fovDegrees) * 0.5f);
@@ -52,11 +58,15 @@ bool ScreenshotManager::IsFacing(const Vector3& productPosition, const Vector3& 
 }
 
 ScreenshotManager::Bytes ScreenshotManager::EncodeView(int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    return EncodeView(width, height, rgba.data(), rgba.size());
+}
+
+ScreenshotManager::Bytes ScreenshotManager::EncodeView(int width, int height, const uint8_t* rgba, size_t bytes) {
+    if (width <= 0 || height <= 0 || !rgba || bytes != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return {};
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4;
+        const uint8_t* src = rgba + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4;
         uint8_t* dst = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
         for (int x = 0; x < width; ++x) {
             dst[x * 3 + 0] = src[x * 4 + 0];
@@ -85,7 +95,10 @@ void ScreenshotManager::TakeRoomScreenShots(std::function<void()> p_callback) {
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(started);
     count = 0;
     captureSeconds_ = uploadSeconds_ = 0;
+    startedAt_ = NowSeconds();
     jpegBytes_ = 0;
+    uploading_ = false;
+    captured_.clear();
     roomSize = data->SizeInSceneUnits();
     subAreaID_ = data->ID;
     receivedCallback = std::move(p_callback);
@@ -109,16 +122,8 @@ void ScreenshotManager::TakeRoomScreenShots(std::function<void()> p_callback) {
         screenShotsRotations[i] = views[i].euler;
     }
     if (UI::Loader* loader = UI::Loader::Instance()) loader->Show("laden...");
-    TakeView();
-}
-
-void ScreenshotManager::TakeView() {
-    const int index = count;
-    auto alive = std::weak_ptr<Platform::LifeToken>(Token());
-    Object().GetEngine().WaitSeconds(Token(), 0.1, [this, alive, index] {
-        if (alive.expired() || !alive.lock()->alive) return;
-        PlaceAndCapture(index);
-    });
+    // The first view is drawn in this frame's render.
+    PlaceView(0);
 }
 
 void ScreenshotManager::ShowProducts(int index) {
@@ -162,7 +167,7 @@ void ScreenshotManager::ShowCeiling(bool shown) {
             if (Platform::SceneObject* o = surface.object.Get()) o->SetActive(shown);
 }
 
-void ScreenshotManager::PlaceAndCapture(int index) {
+void ScreenshotManager::PlaceView(int index) {
     if (!screenshotCam) return;
     // The top view looks through where the ceiling is.
     ShowCeiling(index != 4);
@@ -170,7 +175,9 @@ void ScreenshotManager::PlaceAndCapture(int index) {
     t.SetLocalPosition(screenShotsPositions[static_cast<size_t>(index)]);
     const Vector3 e = screenShotsRotations[static_cast<size_t>(index)];
     t.SetLocalRotation(Platform::EulerDegrees(e.x, e.y, e.z));
-    // The walls follow the camera that looks now.
+    // The walls follow the camera that looks now; it is enabled first, since a wall falls back
+    // to the main camera when the one it was given does not draw.
+    screenshotCam->SetEnabled(true);
     std::vector<std::pair<VresWall*, Platform::Ref<Platform::Camera>>> walls;
     for (VresWall* wall : Object().GetEngine().FindObjectsOfType<VresWall>()) {
         walls.emplace_back(wall, wall->cam);
@@ -179,75 +186,115 @@ void ScreenshotManager::PlaceAndCapture(int index) {
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(CameraMovedEvent{});
     for (auto& [wall, cam] : walls) wall->cam = cam;
     ShowProducts(index);
-    screenshotCam->SetEnabled(true);
     auto alive = std::weak_ptr<Platform::LifeToken>(Token());
     // The frame's render has drawn the camera into its target by the end of the frame.
     Object().GetEngine().WaitEndOfFrame(Token(), [this, alive, index] {
         if (alive.expired() || !alive.lock()->alive || !screenshotCam) return;
-        const auto began = std::chrono::steady_clock::now();
-        Bytes jpeg = capture ? capture(*screenshotCam) : CaptureDefault(*screenshotCam);
-        captureSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        jpegBytes_ += jpeg.size();
-        screenshotCam->SetEnabled(false);
-        Object().GetEngine().WaitSeconds(Token(), 0.5, [this, alive, index, jpeg = std::move(jpeg)] {
-            if (alive.expired() || !alive.lock()->alive) return;
-            ++count;
-            const std::string side = kSideNames[static_cast<size_t>(index)];
-            const auto sent = std::chrono::steady_clock::now();
-            auto answered = [this, alive, sent](bool) {
-                if (alive.expired() || !alive.lock()->alive) return;
-                uploadSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-                if (count < 5) TakeView();
-                else Finish();
-            };
-            if (jpeg.empty()) Platform::Log::Warning("[ScreenshotManager] the " + side + " view could not be encoded");
-            if (upload) {
-                upload(subAreaID_, side, jpeg, answered);
-                return;
-            }
-            CentralManager* m = CentralManager::Instance();
-            if (!m || !m->HasUser() || jpeg.empty()) {
-                answered(false);  // reported above; the series goes on
-                return;
-            }
-            m->PostScreenshot(subAreaID_, side, jpeg, answered);
-        });
+        CaptureView(index);
     });
 }
 
-ScreenshotManager::Bytes ScreenshotManager::CaptureDefault(Platform::Camera& camera) {
-    if (!camera.targetTexture) return {};
-    std::shared_ptr<Platform::Texture> image = camera.targetTexture->ReadPixels();
-    if (!image || image->GetWidth() <= 0) return {};
-    const auto& px = image->GetPixels();
-    std::vector<uint8_t> rgba(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-        rgba[i * 4 + 0] = px[i].r;
-        rgba[i * 4 + 1] = px[i].g;
-        rgba[i * 4 + 2] = px[i].b;
-        rgba[i * 4 + 3] = 255;
+void ScreenshotManager::CaptureView(int index) {
+    const double began = NowSeconds();
+    Captured view;
+    view.index = index;
+    if (capture) {
+        std::promise<Bytes> made;
+        made.set_value(capture(*screenshotCam));
+        view.jpeg = made.get_future();
+    } else {
+        view.jpeg = CaptureDefault(*screenshotCam);
     }
-    return EncodeView(image->GetWidth(), image->GetHeight(), rgba);
+    captureSeconds_ += NowSeconds() - began;
+    screenshotCam->SetEnabled(false);
+    captured_.push_back(std::move(view));
+    // The next view renders in the next frame while this one is encoded and sent.
+    if (index + 1 < static_cast<int>(kSideNames.size())) PlaceView(index + 1);
+    UploadNext();
+}
+
+void ScreenshotManager::Update() {
+    if (running_) UploadNext();
+}
+
+void ScreenshotManager::UploadNext() {
+    if (!running_ || uploading_ || captured_.empty()) return;
+    Captured& front = captured_.front();
+    if (front.jpeg.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;  // asked again next frame
+    const int index = front.index;
+    Bytes jpeg = front.jpeg.get();
+    captured_.pop_front();
+    jpegBytes_ += jpeg.size();
+    ++count;
+    uploading_ = true;
+    const std::string side = kSideNames[static_cast<size_t>(index)];
+    const double sent = NowSeconds();
+    auto alive = std::weak_ptr<Platform::LifeToken>(Token());
+    auto answered = [this, alive, sent](bool) {
+        if (alive.expired() || !alive.lock()->alive || !running_) return;
+        uploadSeconds_ += NowSeconds() - sent;
+        uploading_ = false;
+        if (count < static_cast<int>(kSideNames.size())) UploadNext();
+        else Finish();
+    };
+    if (jpeg.empty()) Platform::Log::Warning("[ScreenshotManager] the " + side + " view could not be encoded");
+    if (upload) {
+        upload(subAreaID_, side, jpeg, answered);
+        return;
+    }
+    CentralManager* m = CentralManager::Instance();
+    if (!m || !m->HasUser() || jpeg.empty()) {
+        answered(false);  // reported above; the series goes on
+        return;
+    }
+    m->PostScreenshot(subAreaID_, side, jpeg, answered);
+}
+
+std::future<ScreenshotManager::Bytes> ScreenshotManager::CaptureDefault(Platform::Camera& camera) {
+    std::shared_ptr<Platform::Texture> image =
+        readBack ? readBack(camera) : camera.targetTexture ? camera.targetTexture->ReadPixels() : nullptr;
+    if (!image || image->GetWidth() <= 0) {
+        std::promise<Bytes> none;
+        none.set_value({});
+        return none.get_future();
+    }
+    // The pixels are the encoder's alone from here on.
+    return std::async(std::launch::async, [image] {
+        const auto& px = image->GetPixels();
+        static_assert(sizeof(Platform::Color32) == 4);
+        return EncodeView(image->GetWidth(), image->GetHeight(), reinterpret_cast<const uint8_t*>(px.data()),
+                          px.size() * sizeof(Platform::Color32));
+    });
+}
+
+void ScreenshotManager::OnDestroy() {
+    // An encoding still running is waited for here (a few milliseconds), its picture dropped.
+    captured_.clear();
+    running_ = false;
 }
 
 void ScreenshotManager::Finish() {
     // Products end the series all active (the top view showed them all); the ceiling is back.
     ShowCeiling(true);
-    Platform::Log::Info("[ScreenshotManager] 5 views: render, read-back and JPEG " +
+    Platform::Log::Info("[ScreenshotManager] 5 views in " +
+                        std::to_string(static_cast<int>((NowSeconds() - startedAt_) * 1000)) + " ms: read-back " +
                         std::to_string(static_cast<int>(captureSeconds_ * 1000)) + " ms, uploads " +
                         std::to_string(static_cast<int>(uploadSeconds_ * 1000)) + " ms, " + std::to_string(jpegBytes_) +
                         " bytes");
     std::function<void()> callback = std::move(receivedCallback);
     receivedCallback = {};
     running_ = false;
+    uploading_ = false;
+    captured_.clear();
+    Platform::SceneObject* root = screenShotRoot;
+    screenShotRoot = nullptr;
+    screenshotCam = nullptr;
     if (callback) callback();
     ScreenshotEvent ended;
     ended.takingScreenshots = false;
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(ended);
     if (UI::Loader* loader = UI::Loader::Instance()) loader->Hide();
-    if (screenShotRoot) Object().GetEngine().Destroy(*screenShotRoot);
-    screenShotRoot = nullptr;
-    screenshotCam = nullptr;
+    if (root) Object().GetEngine().Destroy(*root);
 }
 
 }  // namespace Velto

@@ -3,19 +3,24 @@
 // camera of its own and uploads each picture as a JPEG under the sub-area's id and the side's
 // name, so that planners see the resident's result. One scene singleton; one series at a time.
 //
-// A series: ScreenshotEvent(true), the wait overlay "laden...", then per view: wait 0.1 s, put
-// the camera in place and let the walls follow it, show every product (for the four sides only
-// those facing the camera), draw the camera into a 1280 x 720 target at the end of that frame's
-// render, read it back as RGB, encode it as JPEG, wait 0.5 s and upload. The next view starts
-// when the upload answered, success or not; after the fifth the callback runs,
-// ScreenshotEvent(false), the overlay goes and the camera with "screenshotPos" is destroyed.
-// Without a built room the callback runs at once and nothing is raised.
+// A series: ScreenshotEvent(true), the wait overlay "laden...", then one view per frame: put the
+// camera in place and let the walls follow it, show every product (for the four sides only
+// those facing the camera), draw the camera into a 1280 x 720 target in that frame's render and
+// read it back at the end of the frame. The read-back pixels are flipped to RGB and encoded as
+// JPEG on a thread of their own while the next view renders, so the series waits for frames,
+// not for fixed times. The uploads go out one at a time in the views' order: each as soon as its
+// JPEG is ready and the one before it has answered, success or not; after the fifth answer the
+// callback runs, ScreenshotEvent(false), the overlay goes and the camera with "screenshotPos" is
+// destroyed. Without a built room the callback runs at once and nothing is raised.
 //
 // The camera positions are relative to the room's origin, the middle of its floor (see Views); d, the distance of the
 // side views, is h * aspect * 0.5 / tan(fov / 2) and the top view stands
-// max(w, l) / aspect * 0.5 / tan(fov / 2) above the middle height. Main thread only.
+// max(w, l) / aspect * 0.5 / tan(fov / 2) above the middle height. Main thread only (the
+// encoding threads touch nothing but their own pixels).
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +32,7 @@
 namespace Platform {
 class Camera;
 class SceneObject;
+class Texture;
 }  // namespace Platform
 
 namespace Velto {
@@ -57,10 +63,14 @@ public:
     int count = 0;
     std::function<void()> receivedCallback;
 
-    // How a view becomes JPEG bytes (default: render into the target, read back, encode);
+    // How a view becomes JPEG bytes, on the main thread at the end of the view's frame
+    // (default: read the target back there and encode it on a thread of its own);
     // how a picture is uploaded (default: the central manager); which products the room has
     // (default: the product controller's).
     std::function<Bytes(Platform::Camera& camera)> capture;
+    // Without `capture`: how the target is read back at the end of the view's frame (default:
+    // the camera's render target); the pixels are then encoded on a thread of their own.
+    std::function<std::shared_ptr<Platform::Texture>(Platform::Camera& camera)> readBack;
     std::function<void(const std::string& subAreaID, const std::string& side, const Bytes& jpeg,
                        std::function<void(bool)> done)>
         upload;
@@ -70,6 +80,9 @@ public:
 
     void TakeRoomScreenShots(std::function<void()> p_callback);
     bool IsRunning() const { return running_; }
+
+    void Update() override;
+    void OnDestroy() override;
 
     struct View {
         Platform::Vector3 position;
@@ -84,20 +97,31 @@ public:
                          const Platform::Vector3& cameraPosition, float minDot);
     // RGBA rows bottom to top -> RGB rows top to bottom, encoded as JPEG.
     static Bytes EncodeView(int width, int height, const std::vector<uint8_t>& rgbaBottomUp);
+    static Bytes EncodeView(int width, int height, const uint8_t* rgbaBottomUp, size_t bytes);
 
 private:
-    void TakeView();
-    void PlaceAndCapture(int index);
+    struct Captured {
+        int index = 0;
+        std::future<Bytes> jpeg;
+    };
+    void PlaceView(int index);
+    void CaptureView(int index);
+    // Starts the next upload when its JPEG is ready and no upload is waiting for its answer.
+    void UploadNext();
     void Finish();
-    Bytes CaptureDefault(Platform::Camera& camera);
+    std::future<Bytes> CaptureDefault(Platform::Camera& camera);
     void ShowProducts(int index);
     Platform::Vector3 RoomOrigin() const;
     void ShowCeiling(bool shown);
 
     bool running_ = false;
+    bool uploading_ = false;
+    std::deque<Captured> captured_;  // views read back, waiting for their upload, in order
     std::string subAreaID_;
-    // Wall-clock cost of the series without its waits, logged at its end.
+    // Wall-clock figures of the series, logged at its end: main-thread read-back, the series
+    // from its start to the last answer, the uploads' round trips.
     double captureSeconds_ = 0, uploadSeconds_ = 0;
+    double startedAt_ = 0;
     size_t jpegBytes_ = 0;
 };
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ShellScene.h"
 #include "data/Location.h"
 #include "loaders/ImageConverter.h"
@@ -111,19 +114,89 @@ TEST(ScreenshotSeries, FiveUploadsInOrderEachViewShowingWhatFacesIt) {
     EXPECT_EQ(s.engine->Find("screenshotPos"), nullptr);
 }
 
-TEST(ScreenshotSeries, EachViewWaitsItsTenthAndItsHalfSecond) {
+TEST(ScreenshotSeries, OneViewPerFrameAndEachUploadWaitsForTheAnswerBeforeIt) {
     ShotScene s;
-    std::vector<double> at;
-    s.shots->upload = [&](const std::string&, const std::string&, const ScreenshotManager::Bytes&,
+    std::vector<uint64_t> capturedIn;
+    auto fake = s.shots->capture;
+    s.shots->capture = [&](Platform::Camera& cam) {
+        capturedIn.push_back(s.engine->FrameCount());
+        return fake(cam);
+    };
+    std::vector<std::string> sides;
+    std::vector<std::function<void(bool)>> answers;
+    s.shots->upload = [&](const std::string&, const std::string& side, const ScreenshotManager::Bytes&,
                           std::function<void(bool)> done) {
-        at.push_back(s.engine->Time());
+        sides.push_back(side);
+        answers.push_back(std::move(done));
+    };
+    bool called = false;
+    s.shots->TakeRoomScreenShots([&] { called = true; });
+    for (int i = 0; i < 8; ++i) s.Frame();
+    // Every view is drawn and read back in the frames right after each other, without waits.
+    ASSERT_EQ(capturedIn.size(), 5u);
+    for (size_t i = 1; i < capturedIn.size(); ++i) EXPECT_EQ(capturedIn[i], capturedIn[i - 1] + 1) << i;
+    // The backend still sees one upload at a time, in order: the second waits for the first answer.
+    ASSERT_EQ(sides, std::vector<std::string>{"front"});
+    for (size_t answered = 0; answered < 5; ++answered) {
+        ASSERT_EQ(answers.size(), answered + 1);
+        s.Frame();
+        EXPECT_EQ(sides.size(), answered + 1) << "nothing more before the answer";
+        EXPECT_FALSE(called);
+        answers[answered](answered != 2);
+        s.Frame();
+        if (answered + 1 < 5) EXPECT_EQ(sides.size(), answered + 2);
+    }
+    EXPECT_EQ(sides, (std::vector<std::string>{"front", "back", "right", "left", "top"}));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(s.raised, (std::vector<std::string>{"taking", "done"}));
+}
+
+TEST(ScreenshotSeries, TheRoomsPicturesAreEncodedAsJpegOffTheMainThreadAndAGoneManagerDropsThem) {
+    // The default capture: the target is read back and encoded; a manager destroyed with a
+    // series under way leaves nothing behind that runs later.
+    ShotScene s;
+    s.shots->capture = nullptr;
+    int readBacks = 0;
+    s.shots->readBack = [&](Platform::Camera&) {
+        // A 64 x 36 target, bottom half green, top half the view's number in red.
+        ++readBacks;
+        auto t = Platform::Texture::Create(64, 36);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x)
+                t->SetPixel(x, y, y < 18 ? Platform::Color32{0, 220, 0, 255}
+                                         : Platform::Color32{static_cast<uint8_t>(40 * readBacks), 0, 0, 255});
+        return t;
+    };
+    std::vector<size_t> sizes;
+    std::vector<int> reds;
+    s.shots->upload = [&](const std::string&, const std::string&, const ScreenshotManager::Bytes& jpeg,
+                          std::function<void(bool)> done) {
+        sizes.push_back(jpeg.size());
+        auto decoded = ImageConverter::ParseTexture("view", jpeg);
+        reds.push_back(decoded && decoded->GetWidth() == 64 ? decoded->GetPixel(32, 30).r : -1);
+        if (decoded && decoded->GetWidth() == 64) EXPECT_GT(decoded->GetPixel(32, 4).g, 180) << "rows kept upright";
         done(true);
     };
-    const double start = s.engine->Time();
-    s.shots->TakeRoomScreenShots({});
-    s.Run(4.0);
-    ASSERT_EQ(at.size(), 5u);
-    for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i] - start, 0.6 * static_cast<double>(i + 1), 0.05) << i;
+    bool called = false;
+    s.shots->TakeRoomScreenShots([&] { called = true; });
+    for (int i = 0; i < 200 && !called; ++i) {
+        s.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(called);
+    ASSERT_EQ(sizes.size(), 5u);
+    for (size_t n : sizes) EXPECT_GT(n, 0u) << "a JPEG for every side";
+    // Each side's picture is its own view's, in the views' order.
+    ASSERT_EQ(reds.size(), 5u);
+    for (size_t i = 0; i < reds.size(); ++i) EXPECT_NEAR(reds[i], 40 * static_cast<int>(i + 1), 12) << i;
+
+    bool calledAgain = false;
+    s.shots->TakeRoomScreenShots([&] { calledAgain = true; });
+    s.Frame();
+    s.engine->Destroy(s.shots->Object());
+    for (int i = 0; i < 5; ++i) s.Frame();
+    EXPECT_FALSE(calledAgain);
+    EXPECT_EQ(sizes.size(), 5u) << "no upload from a destroyed manager";
 }
 
 TEST(ScreenshotSeries, WithoutARoomTheCallbackRunsAtOnceAndNothingIsRaised) {
