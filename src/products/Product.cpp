@@ -770,36 +770,7 @@ void Product::DestroySelf() {
     if (ProductController* controller = ProductController::Instance()) controller->RemoveProducts({this}, true);
 }
 
-// ---- Input ----
-
-void Product::Tapped(ArvoTools::Input::TappedEventArgs&) {
-    if (!_isInteractable || !_isTappable) return;
-    if (ProductController* controller = ProductController::Instance()) controller->AddSelectedProduct(this);
-    GEM::Raise(ProductSelectedEvent{});
-}
-
-void Product::LongPressed(ArvoTools::Input::LongPressEventArgs&) {
-    ProductController* controller = ProductController::Instance();
-    if (!controller || !_isInteractable) return;
-    if (controller->SelectionMode == ProductController::SelectionModeType::SINGLE && Session::IsPlanner())
-        EnterDragMode();
-}
-
-void Product::DragStarted(ArvoTools::Input::DragStartedEventArgs&) {
-    if (Platform::SceneObject* m = Model()) m->SetLayer(Platform::Layers::IgnoreRaycast);
-}
-
-void Product::Dragged(ArvoTools::Input::DraggedEventArgs& p_args) {
-    if (!p_args.HitInfo) return;
-    Vector3 p = p_args.HitInfo.point;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
-    Platform::Transform& t = GetTransform();
-    const Vector3 pos(p.x, _isHanging ? p.y : 0.0f, p.z);
-    t.SetPosition(pos + t.Rotation() * placeOffset);
-    SetHighlighColor(CanPlaceProduct(false) ? HighlightColor::GREEN : HighlightColor::RED);
-}
-
-void Product::DragCompleted(ArvoTools::Input::DragCompletedEventArgs&) { Place(true); }
+// The input handlers (tap, long press, drag) are with the placement rules in ProductPlacement.cpp.
 
 void Product::OnDestroy() {
     isDestroyed = true;

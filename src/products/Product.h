@@ -34,10 +34,12 @@
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"
+#include "platform/Signal.h"
 #include "platform/render/Tween.h"
 
 namespace Platform {
 class BoxCollider;
+class Camera;
 class Collider;
 class Material;
 class MeshCollider;
@@ -216,23 +218,70 @@ public:
     void OccupyConnectors();
     void ReleaseConnectors();
 
-    // --- Placement (the part the room's loading needs) ---
-    // Puts the product down when its pose is valid, else sends it back to the last valid pose.
+    // --- Placement (ProductPlacement.cpp) ---
+    // Puts the product down when its pose is valid, else sends it back to the last valid pose
+    // (a new product's is the origin); either way it leaves drag mode and PlacementEnded fires.
     void Place(bool recordChange);
     bool CanPlaceProduct(bool debug) const;
     bool AreMechanicalConnectionsValid(float validPercent, bool debug) const;
     void EnterDragMode();
     void ExitDragMode();
     bool IsBeingPlaced() const { return isBeingPlaced; }
+    // Moves the product to a drag point (metres, world): floor products stay at y = 0, the back
+    // goes to the point, then snapping to neighbours and the wall limits; the outline turns
+    // green or red with the validity of the new pose.
+    void PreviewPosition(const Platform::Vector3& p);
+    // Shifts along the product's right (metres) that snapping and the walls ask for.
+    float SnapToProductX(const Platform::Vector3& pos);
+    float SnapToProductY(const Platform::Vector3& pos);
+    bool DoubleSnap(const Platform::Vector3& pos, float& range);
+    Platform::Vector3 KeepInsideWalls(const Platform::Vector3& pos);
+    // Turns the product's back to a surface with this normal (horizontal part only).
+    void SetRotation(const Platform::Vector3& normal);
+    bool IsAgainstWall() const;
+    // Hides the product (renderer, colliders, sub-products) while its back faces the camera.
+    bool IsProductFacingCamera();
+    bool IsProductFacingCamera(const Platform::Camera* camera, float minDot, bool screenshot);
+    // The products the last snap aligned to (either may be none) and whether the walls moved it.
+    const std::array<Platform::Ref<Platform::Transform>, 2>& SnappingProducts() const { return snappingProducts; }
+    bool IsWallSnapping() const { return isWallSnapping; }
+    // Half sizes (metres, product-local): of the local scale for a scalable product, of the box
+    // collider otherwise.
+    float GetProductWidthExtent() const;
+    float GetProductDepthExtent() const;
+    float GetProductHeightExtend() const;
     // The last valid pose (world); a saved product starts at its saved pose.
     void SetLastPlacedPose(const Platform::Vector3& position, const Platform::Quaternion& rotation);
     Platform::Vector3 LastPlacedPosition() const { return lastPlacedPosition; }
-    // Metres: local scale = size / box size, main texture tiling follows.
-    void Scale(const Platform::Vector3& size);
-    // Millimetres; SavedScale follows the new local scale.
-    void ScaleTowardsX(float xMm);
-    void ScaleTowardsY(float yMm);
-    void ScaleTowardsXY(float xMm, float yMm);
+    Platform::Quaternion LastPlacedRotation() const { return lastPlacedRotation; }
+    Platform::Vector3 PlacedPosition() const { return placedPos; }
+    Platform::Vector3 PlacedForward() const { return placedFwd; }
+    // Metres: local scale = size / box size, main texture tiling follows. False (nothing
+    // changed) for a size that is not finite and positive or a scale beyond kMaxScale.
+    bool Scale(const Platform::Vector3& size);
+    // Millimetres; SavedScale follows the new local scale, then the product is fitted into the
+    // room. False, with a log line and the size unchanged, for a value that is not finite and
+    // positive or that would give a scale beyond kMaxScale.
+    bool ScaleTowardsX(float xMm);
+    bool ScaleTowardsY(float yMm);
+    bool ScaleTowardsXY(float xMm, float yMm);
+    // Shrinks a scaled product to the free width and height around its placed position.
+    void FitRoomAfterScaling();
+    Platform::Vector3 GetScaleInMM() const { return _savedScale * 1000.0f; }
+
+    // Fired at the end of Place: true when the product was put down at its new pose, false when
+    // it was sent back.
+    Platform::Signal<bool> PlacementEnded;
+    // While dragged, whenever the validity of the pose (the outline's green or red) changes.
+    Platform::Signal<bool> PlacementValidityChanged;
+
+    // What higher floors install to react to taps (empty: nothing).
+    struct PlacementHooks {
+        // A planner's tap in single selection on a product that is not the selected one.
+        static inline std::function<void(Product&)> showProductMenu;
+        // A resident's tap on a product that offers choices.
+        static inline std::function<void(Product&)> openTenantOptions;
+    };
 
     // --- Model parts ---
     Platform::SceneObject* Model() const { return model_.Get(); }
@@ -307,6 +356,16 @@ private:
     Platform::Vector3 placedFwd{0.0f, 0.0f, 1.0f};
     bool inCollision = false;
     std::vector<Platform::Ref<Platform::Transform>> currentCollisions;
+    std::array<Platform::Ref<Platform::Transform>, 2> snappingProducts;
+    bool isWallSnapping = false;
+    std::optional<Platform::Vector3> prevInput;
+    bool dragging_ = false;           // between DragStarted and the drag's end
+    bool dragFromHandler_ = false;    // that drag is the input handler's (its cancel is seen)
+    bool fitting_ = false;            // FitRoomAfterScaling is running (its rescale fits no more)
+    std::optional<bool> shownValidity_;
+    void UpdateCollisionState();
+    void RefreshCollisions();
+    void SetModelVisible(bool visible);
 
     // The record's picture, kept while the product is in the room: the catalogue lets go of a
     // record's files once they are handed out and gets them back while someone holds them.
