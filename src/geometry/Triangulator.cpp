@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory_resource>
 #include <set>
 #include <string_view>
 
@@ -135,21 +136,22 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
             }
         }
     }
-    // Per edge: its slope (infinite when vertical), so that a height is one multiplication.
-    edgeSlope_.resize(n);
+    // Per edge: its ends and its slope (infinite when vertical, so that a height is one
+    // multiplication), kept in the sweep's own nodes so that a comparison reads one node.
+    sweptEdges_.resize(n);
     for (int e = 0; e < n; ++e) {
         const Vector2& a = points[edgeLo_[e]];
         const Vector2& b = points[edgeHi_[e]];
-        edgeSlope_[e] = a.x == b.x ? std::numeric_limits<double>::infinity()
-                                   : (double(b.y) - a.y) / (double(b.x) - a.x);
+        sweptEdges_[e] = {a, b, a.x == b.x ? std::numeric_limits<double>::infinity()
+                                           : (double(b.y) - a.y) / (double(b.x) - a.x), e};
     }
 
     Vector2 sweep(0.0f);
-    // Height of edge e where the sweep line stands; a vertical edge is taken at the sweep
+    // Height of an edge where the sweep line stands; a vertical edge is taken at the sweep
     // point's height, clamped to its extent.
-    auto heightAt = [&](int e) -> double {
-        const Vector2& a = points[edgeLo_[e]];
-        const Vector2& b = points[edgeHi_[e]];
+    auto heightAt = [&](const SweptEdge& edge) -> double {
+        const Vector2& a = edge.a;
+        const Vector2& b = edge.b;
         if (a.x == b.x) {
             return std::clamp(double(sweep.y), double(a.y), double(b.y));
         }
@@ -159,25 +161,26 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         if (sweep.x >= b.x) {
             return b.y;
         }
-        return double(a.y) + (double(sweep.x) - a.x) * edgeSlope_[e];
+        return double(a.y) + (double(sweep.x) - a.x) * edge.slope;
     };
-    auto slope = [&](int e) { return edgeSlope_[e]; };
-    auto below = [&](int e, int f) {
-        if (e == f) {
+    auto below = [&](const SweptEdge& e, const SweptEdge& f) {
+        if (e.id == f.id) {
             return false;
         }
         const double he = heightAt(e), hf = heightAt(f);
         if (he != hf) {
             return he < hf;
         }
-        const double se = slope(e), sf = slope(f);  // order just right of the sweep
-        if (se != sf) {
-            return se < sf;
+        if (e.slope != f.slope) {  // order just right of the sweep
+            return e.slope < f.slope;
         }
-        return e < f;
+        return e.id < f.id;
     };
-    std::set<int, decltype(below)> cut(below);
-    std::vector<std::set<int, decltype(below)>::iterator> where(n, cut.end());
+    // Each edge enters the sweep once: its nodes come from one buffer, given back at the end.
+    sweepNodes_.resize(static_cast<size_t>(n) * 80 + 1024);
+    std::pmr::monotonic_buffer_resource pool(sweepNodes_.data(), sweepNodes_.size());
+    std::pmr::set<SweptEdge, decltype(below)> cut(below, &pool);
+    std::vector<std::pmr::set<SweptEdge, decltype(below)>::iterator> where(n, cut.end());
 
     auto conflict = [&](int i, int j) {
         const int lo = std::min(i, j), hi = std::max(i, j);
@@ -206,12 +209,12 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         sweep = points[event.point];
         const int e = event.edge;
         if (event.enters) {
-            auto it = cut.insert(e).first;
+            auto it = cut.insert(sweptEdges_[e]).first;
             where[e] = it;
-            if (it != cut.begin() && conflict(*std::prev(it), e)) {
+            if (it != cut.begin() && conflict(std::prev(it)->id, e)) {
                 return false;
             }
-            if (std::next(it) != cut.end() && conflict(e, *std::next(it))) {
+            if (std::next(it) != cut.end() && conflict(e, std::next(it)->id)) {
                 return false;
             }
         } else {
@@ -221,8 +224,8 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
             }
             auto next = std::next(it);
             const bool hasBoth = it != cut.begin() && next != cut.end();
-            const int up = hasBoth ? *next : -1;
-            const int down = hasBoth ? *std::prev(it) : -1;
+            const int up = hasBoth ? next->id : -1;
+            const int down = hasBoth ? std::prev(it)->id : -1;
             cut.erase(it);
             where[e] = cut.end();
             if (hasBoth && conflict(down, up)) {
@@ -281,10 +284,12 @@ void Triangulator::BuildBlockerGrid() {
         cellStart_[c] += cellStart_[c - 1];
     }
     cellItems_.resize(cellStart_.back());
+    cellPoints_.resize(cellStart_.back());
     for (int i : live_) {
         const int cell = cellOf_[i];
         posInCell_[i] = cellStart_[cell] + cellCount_[cell];
         cellItems_[posInCell_[i]] = i;
+        cellPoints_[posInCell_[i]] = points_[i];
         ++cellCount_[cell];
     }
 }
@@ -292,8 +297,10 @@ void Triangulator::BuildBlockerGrid() {
 void Triangulator::RemoveBlocker(int v) {
     blocker_[v] = 0;
     const int cell = cellOf_[v];
-    const int last = cellItems_[cellStart_[cell] + --cellCount_[cell]];
+    const int lastSlot = cellStart_[cell] + --cellCount_[cell];
+    const int last = cellItems_[lastSlot];
     cellItems_[posInCell_[v]] = last;
+    cellPoints_[posInCell_[v]] = cellPoints_[lastSlot];
     posInCell_[last] = posInCell_[v];
     const int lastLive = live_.back();
     live_[posInLive_[v]] = lastLive;
@@ -313,14 +320,14 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
     const Vector2& c = points_[w];
     const float loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
     const float loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
-    auto blocks = [&](int p) {
-        const Vector2& q = points_[p];
+    auto blocksAt = [&](int p, const Vector2& q) {
         if (q.x < loX || q.x > hiX || q.y < loY || q.y > hiY || p == u || p == v || p == w) {
             return false;
         }
         const double e1 = Cross(b, c, q), e2 = Cross(c, a, q), e3 = Cross(a, b, q);
         return strict ? (e1 > 0 && e2 > 0 && e3 > 0) : (e1 >= 0 && e2 >= 0 && e3 >= 0);
     };
+    auto blocks = [&](int p) { return blocksAt(p, points_[p]); };
     const int x0 = GridCell(loX, minX_, invCellW_, gridSize_);
     const int x1 = GridCell(hiX, minX_, invCellW_, gridSize_);
     const int y0 = GridCell(loY, minY_, invCellH_, gridSize_);
@@ -377,12 +384,11 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
             const int cell = y * gridSize_ + x;
             const int begin = cellStart_[cell], end = begin + cellCount_[cell];
             for (int s = begin; s < end; ++s) {
-                const int p = cellItems_[s];
-                const float px = points_[p].x;
-                if (px < keepLo || px > keepHi) {
+                const Vector2& q = cellPoints_[s];
+                if (q.x < keepLo || q.x > keepHi) {
                     continue;
                 }
-                if (blocks(p)) {
+                if (blocksAt(cellItems_[s], q)) {
                     return false;
                 }
             }
@@ -393,6 +399,7 @@ bool Triangulator::IsEar(int u, int v, int w, bool strict) const {
 
 std::vector<int> Triangulator::Triangulate(std::span<const Vector2> given) {
     lastError_.clear();
+    lastUsedSweep_ = false;
     std::vector<int> indices;
     if (given.size() > maxPoints_) {
         lastError_ = Join({"outline has ", std::to_string(given.size()), " points, more than the ",
@@ -443,6 +450,25 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> given) {
         next_[at(k)] = at(k + 1 == n ? 0 : k + 1);
         prev_[at(k)] = at(k == 0 ? n - 1 : k - 1);
     }
+    auto finish = [&](std::vector<int>& triangles) {
+        std::reverse(triangles.begin(), triangles.end());
+        if (cleaned) {
+            for (int& index : triangles) {
+                index = kept_[index];
+            }
+        }
+    };
+    if (static_cast<size_t>(n) >= sweepFrom_) {
+        indices.reserve(static_cast<size_t>(n - 2) * 3);
+        if (TriangulateBySweep(indices) && CoversArea(indices, std::fabs(area))) {
+            lastUsedSweep_ = true;
+            finish(indices);
+            return indices;
+        }
+        Platform::Log::Debug(Join({"[Triangulator.Triangulate] sweep gave no clean cover of ", std::to_string(n),
+                                   " corners; ear clipping instead"}));
+        indices.clear();
+    }
     blocker_.resize(n);
     for (int i = 0; i < n; ++i) {
         blocker_[i] = Corner(prev_[i], i, next_[i]) > 0 ? 0 : 1;
@@ -490,11 +516,22 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> given) {
         }
         tip = next_[w];
     }
-    std::reverse(indices.begin(), indices.end());
-    if (cleaned) {
-        for (int& index : indices) {
-            index = kept_[index];
-        }
-    }
+    finish(indices);
     return indices;
+}
+
+// Counter-clockwise (or flat) triangles whose areas add up to the outline's.
+bool Triangulator::CoversArea(const std::vector<int>& indices, double doubleArea) const {
+    if (indices.size() != 3 * (points_.size() - 2)) {
+        return false;
+    }
+    double total = 0;
+    for (size_t i = 0; i < indices.size(); i += 3) {
+        const double a = Corner(indices[i], indices[i + 1], indices[i + 2]);
+        if (a < 0) {
+            return false;
+        }
+        total += a;
+    }
+    return std::fabs(total - doubleArea) <= 1e-7 * doubleArea;
 }

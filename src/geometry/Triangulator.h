@@ -11,8 +11,12 @@
 // The crossing check is a sweep, O(n log n) whatever the shape.
 //
 // Only reflex (and straight) corners can block an ear, so the ear test looks just at those,
-// through a grid over the outline; the working buffers are kept between calls.
+// through a grid over the outline; the working buffers are kept between calls. Outlines of
+// SweepFrom() corners or more are cut into monotone pieces by a sweep instead, O(n log n)
+// whatever the shape (ear clipping slows on long thin ears through crowds of corners);
+// should that ever fail its own check of the result, the ear clipper takes over.
 // An instance is used from one thread at a time.
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,11 +39,18 @@ public:
     size_t MaxPoints() const { return maxPoints_; }
     void SetMaxPoints(size_t maxPoints) { maxPoints_ = maxPoints; }
 
+    // Outlines with at least this many corners go through the sweep (default 64).
+    size_t SweepFrom() const { return sweepFrom_; }
+    void SetSweepFrom(size_t corners) { sweepFrom_ = corners; }
+    // Whether the last Triangulate's triangles came from the sweep.
+    bool LastUsedSweep() const { return lastUsedSweep_; }
+
 private:
     bool CheckSimple(std::span<const Platform::Vector2> points);
     void BuildBlockerGrid();
     bool IsEar(int u, int v, int w, bool strict) const;
     double Corner(int u, int v, int w) const;
+    bool CoversArea(const std::vector<int>& indices, double doubleArea) const;
 
     std::vector<Platform::Vector2> points_;  // the points of the current call
     std::string lastError_;
@@ -59,8 +70,20 @@ private:
     int gridSize_ = 1;
     float minX_ = 0, minY_ = 0, cellW_ = 1, cellH_ = 1, invCellW_ = 1, invCellH_ = 1;
     std::vector<int> cellStart_, cellCount_, cellItems_, cellOf_, posInCell_;
+    std::vector<Platform::Vector2> cellPoints_;  // the point of each cell item, beside it in memory
     std::vector<int> live_, posInLive_;
     void RemoveBlocker(int v);
+
+    // Monotone pieces (TriangulatorSweep.cpp).
+    size_t sweepFrom_ = 64;
+    bool lastUsedSweep_ = false;
+    bool TriangulateBySweep(std::vector<int>& indices);
+    bool TriangulateMonotonePiece(std::vector<int>& indices);
+    std::vector<Platform::Vector2> rotated_;
+    std::vector<std::byte> sweepNodes_;
+    std::vector<int> ring_, ringPos_, helper_, adjStart_, adj_, adjFill_, piece_;
+    std::vector<char> isMerge_, used_;
+    std::vector<std::pair<int, int>> diagonals_, sorted_, stack_;
 
     // Sweep of the simplicity check.
     bool SweepEdges(std::span<const Platform::Vector2> points);
@@ -71,5 +94,11 @@ private:
     };
     std::vector<int> order_, edgeLo_, edgeHi_;
     std::vector<SweepEvent> events_;
-    std::vector<double> edgeSlope_;
+    // An edge as the sweeps keep it: its ends (from the one met first), its slope, its number.
+    struct SweptEdge {
+        Platform::Vector2 a, b;
+        double slope;
+        int id;
+    };
+    std::vector<SweptEdge> sweptEdges_;
 };

@@ -44,6 +44,22 @@ bool InTriangle(const Vector2& a, const Vector2& b, const Vector2& c, const Vect
     return TriangleArea(a, b, p) < 0 && TriangleArea(b, c, p) < 0 && TriangleArea(c, a, p) < 0;
 }
 
+// A sample point on the edge between two triangles is inside neither (the inside test is strict):
+// true when p lies within a hair of some triangle's edge.
+bool OnATriangleEdge(const std::vector<Vector2>& poly, const std::vector<int>& indices, const Vector2& p) {
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const Vector2& a = poly[indices[i]];
+        const Vector2& b = poly[indices[i % 3 == 2 ? i - 2 : i + 1]];
+        const double length = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+        const double t = ((double(p.x) - a.x) * (double(b.x) - a.x) + (double(p.y) - a.y) * (double(b.y) - a.y)) /
+                         (length * length);
+        if (length > 0 && t >= 0 && t <= 1 && std::fabs(2 * TriangleArea(a, b, p)) / length < 1e-5) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every triangle is clockwise with area, the areas add up to the outline's, and every sample
 // point of a fine grid is covered once inside the outline and never outside it.
 void ExpectExactCover(const std::vector<Vector2>& poly, const std::vector<int>& indices) {
@@ -76,7 +92,7 @@ void ExpectExactCover(const std::vector<Vector2>& poly, const std::vector<int>& 
                 covered += InTriangle(poly[indices[i]], poly[indices[i + 1]], poly[indices[i + 2]], p) ? 1 : 0;
             }
             const int expected = InPolygon(poly, p) ? 1 : 0;
-            if (covered != expected) {
+            if (covered != expected && !OnATriangleEdge(poly, indices, p)) {
                 ++errors;
                 ADD_FAILURE() << "point (" << p.x << ", " << p.y << ") covered " << covered << " times, expected "
                               << expected;
@@ -152,6 +168,23 @@ TEST_P(TriangulatorOutline, CoversTheOutlineExactlyWithClockwiseTriangles) {
 
 INSTANTIATE_TEST_SUITE_P(Outlines, TriangulatorOutline, ::testing::ValuesIn(Outlines()),
                          [](const auto& info) { return info.param.name; });
+
+TEST_P(TriangulatorOutline, TheSweepCoversItExactlyToo) {
+    Platform::ScopedLogCapture log;
+    Triangulator triangulator;
+    triangulator.SetSweepFrom(3);
+    const std::vector<int> indices = triangulator.Triangulate(GetParam().points);
+    EXPECT_TRUE(triangulator.LastUsedSweep());
+    ExpectExactCover(GetParam().points, indices);
+}
+
+TEST(Triangulator, LargeOutlinesGoThroughTheSweepAndSmallOnesAreEarClipped) {
+    Triangulator triangulator;
+    triangulator.Triangulate(Star(static_cast<int>(triangulator.SweepFrom()), 4));
+    EXPECT_TRUE(triangulator.LastUsedSweep());
+    triangulator.Triangulate(Star(static_cast<int>(triangulator.SweepFrom()) - 2, 4));
+    EXPECT_FALSE(triangulator.LastUsedSweep());
+}
 
 TEST(Triangulator, SimplePolygonsGiveCornerCountMinusTwoTriangles) {
     Triangulator triangulator;
@@ -293,6 +326,12 @@ bool SimpleByEveryPair(const std::vector<Vector2>& p) {
     return true;
 }
 
+std::string GridText(const std::vector<Vector2>& p) {
+    std::string text;
+    for (const Vector2& q : p) text += "(" + std::to_string(int(q.x)) + "," + std::to_string(int(q.y)) + ")";
+    return text;
+}
+
 TEST(TriangulatorCrossingCheck, AgreesWithEveryPairOnSmallGridOutlines) {
     // Corners on a 5 x 5 grid: collinear runs, corners on edges, crossings and folds abound.
     std::mt19937 rng(20261225);
@@ -310,17 +349,24 @@ TEST(TriangulatorCrossingCheck, AgreesWithEveryPairOnSmallGridOutlines) {
         if (p.size() < 3) continue;
         Platform::ScopedLogCapture log;
         Triangulator triangulator;
-        triangulator.Triangulate(p);
+        triangulator.SetSweepFrom(3);  // level and collinear runs are the sweep's hard cases
+        const std::vector<int> indices = triangulator.Triangulate(p);
         const std::string& why = triangulator.LastError();
+        if (!indices.empty()) {
+            ASSERT_TRUE(triangulator.LastUsedSweep()) << "round " << round;
+            ExpectExactCover(p, indices);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "outline " << GridText(p);
+                break;
+            }
+        }
         const bool refusedAsNotSimple = why.find("cross") != std::string::npos ||
                                         why.find("folds back") != std::string::npos ||
                                         why.find("repeats point") != std::string::npos;
         const bool expectedSimple = SimpleByEveryPair(p);
         (expectedSimple ? simple : refused) += 1;
         if (refusedAsNotSimple == expectedSimple) {
-            std::string text;
-            for (const Vector2& q : p) text += "(" + std::to_string(int(q.x)) + "," + std::to_string(int(q.y)) + ")";
-            ADD_FAILURE() << text << ": every pair says " << (expectedSimple ? "simple" : "not simple")
+            ADD_FAILURE() << GridText(p) << ": every pair says " << (expectedSimple ? "simple" : "not simple")
                           << ", the check says \"" << why << "\"";
             break;
         }

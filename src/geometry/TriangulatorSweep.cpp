@@ -1,0 +1,338 @@
+// Triangulation of large outlines by a sweep: the outline is cut into y-monotone pieces by
+// diagonals (the sweep meets each corner once, keeping the edges with the inside to their
+// right ordered by x), and each piece is triangulated with a stack in one pass. O(n log n)
+// whatever the shape, where ear clipping spends time on long thin ears (a star's spikes
+// cross the whole crowd of reflex corners at its centre).
+#include "geometry/Triangulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory_resource>
+#include <set>
+
+using Platform::Vector2;
+
+namespace {
+
+double Cross(const Vector2& a, const Vector2& b, const Vector2& c) {
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+// Sweep order: from the top down, left to right along a level (a level edge counts as going down
+// towards its right end).
+bool Above(const Vector2& a, const Vector2& b) { return a.y > b.y || (a.y == b.y && a.x < b.x); }
+
+}  // namespace
+
+bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
+    const int n = static_cast<int>(points_.size());
+    // The sweep runs along x, in the order the simplicity check sorted the corners (order_: by
+    // x, then y); turned a quarter clockwise, (x, y) -> (y, -x), that is from the top down.
+    rotated_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        rotated_[i] = Vector2(points_[i].y, -points_[i].x);
+    }
+    const std::vector<Vector2>& p = rotated_;
+    // ring_[k]: the k-th corner counter-clockwise; edge k runs from ring_[k] to ring_[k + 1].
+    ring_.resize(n);
+    ringPos_.resize(n);
+    int start = 0;
+    for (int k = 0; k < n; ++k) {
+        ring_[k] = start;
+        ringPos_[start] = k;
+        start = next_[start];
+    }
+    auto ringNext = [n](int k) { return k + 1 == n ? 0 : k + 1; };
+    auto ringPrev = [n](int k) { return k == 0 ? n - 1 : k - 1; };
+    // Per edge: its upper and lower end and how far x moves per unit going down (level edges: 0).
+    sweptEdges_.resize(n);
+    for (int e = 0; e < n; ++e) {
+        const Vector2& u = p[ring_[e]];
+        const Vector2& l = p[ring_[ringNext(e)]];
+        sweptEdges_[e] = {u, l, u.y == l.y ? 0.0 : (double(l.x) - u.x) / (double(u.y) - l.y), e};
+    }
+
+    // The edges cut by the sweep with the inside to their right are those running down; ordered
+    // by their x where the sweep stands. The key with id -1 stands for the corner being swept.
+    Vector2 sweep(0.0f);
+    auto xAt = [&](const SweptEdge& edge) -> double {
+        if (edge.id < 0) {
+            return sweep.x;
+        }
+        const Vector2& u = edge.a;
+        const Vector2& l = edge.b;
+        if (sweep.y >= u.y) {
+            // A level edge is cut only while the sweep stands on it.
+            return u.y == l.y ? std::clamp(double(sweep.x), double(std::min(u.x, l.x)), double(std::max(u.x, l.x)))
+                              : double(u.x);
+        }
+        if (sweep.y <= l.y) {
+            return l.x;
+        }
+        return double(u.x) + (double(u.y) - sweep.y) * edge.slope;
+    };
+    auto left = [&](const SweptEdge& a, const SweptEdge& b) {
+        if (a.id == b.id) {
+            return false;
+        }
+        const double xa = xAt(a), xb = xAt(b);
+        if (xa != xb) {
+            return xa < xb;
+        }
+        if (a.id < 0 || b.id < 0) {
+            return b.id < 0;  // an edge through the corner itself counts as left of it
+        }
+        // Just below the sweep point: the edge moving less to the right is left.
+        const bool levelA = a.a.y == a.b.y, levelB = b.a.y == b.b.y;
+        if (levelA != levelB) {
+            return levelB;
+        }
+        if (a.slope != b.slope) {
+            return a.slope < b.slope;
+        }
+        return a.id < b.id;
+    };
+    // Each edge enters the sweep once: its nodes come from one buffer, given back at the end.
+    sweepNodes_.resize(static_cast<size_t>(n) * 80 + 1024);
+    std::pmr::monotonic_buffer_resource pool(sweepNodes_.data(), sweepNodes_.size());
+    std::pmr::set<SweptEdge, decltype(left)> cut(left, &pool);
+    std::vector<std::pmr::set<SweptEdge, decltype(left)>::iterator> where(n, cut.end());
+    helper_.assign(n, -1);
+    isMerge_.assign(n, 0);
+    diagonals_.clear();
+
+    auto leftOf = [&]() -> int {
+        auto it = cut.lower_bound(SweptEdge{sweep, sweep, 0.0, -1});
+        if (it == cut.begin()) {
+            return -1;
+        }
+        return std::prev(it)->id;
+    };
+    auto insert = [&](int e, int corner) {
+        where[e] = cut.insert(sweptEdges_[e]).first;
+        helper_[e] = corner;
+    };
+    auto remove = [&](int e) {
+        if (where[e] != cut.end()) {
+            cut.erase(where[e]);
+            where[e] = cut.end();
+        }
+    };
+    auto diagonalToHelperIfMerge = [&](int e, int corner) {
+        if (e >= 0 && helper_[e] >= 0 && isMerge_[helper_[e]]) {
+            diagonals_.push_back({ring_[corner], ring_[helper_[e]]});
+        }
+    };
+
+    for (int corner : order_) {
+        const int k = ringPos_[corner];
+        const int v = corner;
+        sweep = p[v];
+        const int kp = ringPrev(k), kn = ringNext(k);
+        const Vector2& prev = p[ring_[kp]];
+        const Vector2& next = p[ring_[kn]];
+        const bool prevBelow = Above(sweep, prev), nextBelow = Above(sweep, next);
+        const bool convex = Cross(prev, sweep, next) > 0;
+        if (prevBelow && nextBelow) {
+            if (!convex) {  // split: joined to the corner last seen between its neighbours
+                const int e = leftOf();
+                if (e < 0) {
+                    return false;
+                }
+                diagonals_.push_back({v, ring_[helper_[e]]});
+                helper_[e] = k;
+            }
+            insert(k, k);
+        } else if (!prevBelow && !nextBelow) {
+            diagonalToHelperIfMerge(kp, k);
+            remove(kp);
+            if (!convex) {  // merge
+                isMerge_[k] = 1;
+                const int e = leftOf();
+                if (e < 0) {
+                    return false;
+                }
+                diagonalToHelperIfMerge(e, k);
+                helper_[e] = k;
+            }
+        } else if (!prevBelow) {  // on a chain running down: the inside is to the right
+            diagonalToHelperIfMerge(kp, k);
+            remove(kp);
+            insert(k, k);
+        } else {  // on a chain running up: the inside is to the left
+            const int e = leftOf();
+            if (e < 0) {
+                return false;
+            }
+            diagonalToHelperIfMerge(e, k);
+            helper_[e] = k;
+        }
+    }
+
+    // The pieces: walk the faces of the outline's edges and the diagonals, each corner's
+    // neighbours sorted counter-clockwise; from a half-edge a->b the face goes on to the neighbour
+    // of b just before a.
+    adjStart_.assign(static_cast<size_t>(n) + 1, 0);
+    for (int v = 0; v < n; ++v) {
+        adjStart_[v + 1] = 2;
+    }
+    for (const auto& d : diagonals_) {
+        ++adjStart_[d.first + 1];
+        ++adjStart_[d.second + 1];
+    }
+    for (int v = 0; v < n; ++v) {
+        adjStart_[v + 1] += adjStart_[v];
+    }
+    adj_.assign(adjStart_[n], -1);
+    adjFill_.assign(adjStart_.begin(), adjStart_.end() - 1);
+    for (int k = 0; k < n; ++k) {
+        const int a = ring_[k], b = ring_[ringNext(k)];
+        adj_[adjFill_[a]++] = b;
+        adj_[adjFill_[b]++] = a;
+    }
+    for (const auto& d : diagonals_) {
+        adj_[adjFill_[d.first]++] = d.second;
+        adj_[adjFill_[d.second]++] = d.first;
+    }
+    for (int v = 0; v < n; ++v) {
+        const int begin = adjStart_[v], end = adjStart_[v + 1];
+        if (end - begin <= 2) {
+            continue;
+        }
+        const Vector2 c = p[v];
+        auto half = [&](int q) {
+            const double dx = double(p[q].x) - c.x, dy = double(p[q].y) - c.y;
+            return dy > 0 || (dy == 0 && dx > 0) ? 0 : 1;
+        };
+        std::sort(adj_.begin() + begin, adj_.begin() + end, [&](int a, int b) {
+            const int ha = half(a), hb = half(b);
+            if (ha != hb) {
+                return ha < hb;
+            }
+            return Cross(c, p[a], p[b]) > 0;
+        });
+    }
+    // Half-edge v -> adj_[s] is slot s; used_ marks the walked ones.
+    used_.assign(adj_.size(), 0);
+    auto slotOf = [&](int from, int to) {
+        for (int s = adjStart_[from]; s < adjStart_[from + 1]; ++s) {
+            if (adj_[s] == to) {
+                return s;
+            }
+        }
+        return -1;
+    };
+    // Slots that face the inside: the outline's edges counter-clockwise, and both ways along
+    // each diagonal.
+    auto walk = [&](int from, int to) -> bool {
+        int s = slotOf(from, to);
+        if (s < 0 || used_[s]) {
+            return true;
+        }
+        piece_.clear();
+        int a = from, b = to;
+        while (!used_[s]) {
+            used_[s] = 1;
+            piece_.push_back(a);
+            const int back = slotOf(b, a);
+            const int begin = adjStart_[b], end = adjStart_[b + 1];
+            const int nextSlot = back == begin ? end - 1 : back - 1;
+            a = b;
+            b = adj_[nextSlot];
+            s = slotOf(a, b);
+            if (piece_.size() > static_cast<size_t>(n)) {
+                return false;
+            }
+        }
+        return TriangulateMonotonePiece(indices);
+    };
+    for (int k = 0; k < n; ++k) {
+        if (!walk(ring_[k], ring_[ringNext(k)])) {
+            return false;
+        }
+    }
+    for (const auto& d : diagonals_) {
+        if (!walk(d.first, d.second) || !walk(d.second, d.first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A y-monotone piece, counter-clockwise in piece_: its corners merged into sweep order from
+// its two chains, then a stack of corners not yet cut off (de Berg et al., 3.3).
+bool Triangulator::TriangulateMonotonePiece(std::vector<int>& indices) {
+    const int m = static_cast<int>(piece_.size());
+    if (m < 3) {
+        return m == 0;
+    }
+    const std::vector<Vector2>& p = rotated_;
+    int top = 0, bottom = 0;
+    for (int i = 1; i < m; ++i) {
+        if (Above(p[piece_[i]], p[piece_[top]])) top = i;
+        if (Above(p[piece_[bottom]], p[piece_[i]])) bottom = i;
+    }
+    // Counter-clockwise from the top the left chain runs down to the bottom; the right chain
+    // runs up from the bottom back to the top.
+    sorted_.clear();
+    int l = top + 1 == m ? 0 : top + 1, r = top == 0 ? m - 1 : top - 1;
+    sorted_.push_back({piece_[top], 0});
+    while (static_cast<int>(sorted_.size()) < m) {
+        const int lv = piece_[l], rv = piece_[r];
+        // The bottom belongs to both chains; take it last.
+        if (l != bottom && (r == bottom || Above(p[lv], p[rv]))) {
+            sorted_.push_back({lv, 0});
+            l = l + 1 == m ? 0 : l + 1;
+        } else if (r != bottom) {
+            sorted_.push_back({rv, 1});
+            r = r == 0 ? m - 1 : r - 1;
+        } else {
+            sorted_.push_back({piece_[bottom], 0});
+        }
+    }
+    auto emit = [&](int a, int b, int c) {
+        if (Cross(p[a], p[b], p[c]) < 0) {
+            std::swap(b, c);
+        }
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(c);
+    };
+    stack_.clear();
+    stack_.push_back(sorted_[0]);
+    stack_.push_back(sorted_[1]);
+    for (int j = 2; j < m - 1; ++j) {
+        const auto u = sorted_[j];
+        if (u.second != stack_.back().second) {
+            for (size_t t = stack_.size() - 1; t > 0; --t) {
+                emit(u.first, stack_[t].first, stack_[t - 1].first);
+            }
+            const auto last = stack_.back();
+            stack_.clear();
+            stack_.push_back(last);
+            stack_.push_back(u);
+        } else {
+            auto last = stack_.back();
+            stack_.pop_back();
+            while (!stack_.empty()) {
+                const auto t = stack_.back();
+                // Left chain: t, last, u run counter-clockwise; right chain: u, last, t.
+                const double turn = u.second == 0 ? Cross(p[t.first], p[last.first], p[u.first])
+                                                  : Cross(p[u.first], p[last.first], p[t.first]);
+                if (!(turn > 0)) {
+                    break;
+                }
+                emit(u.first, last.first, t.first);
+                last = t;
+                stack_.pop_back();
+            }
+            stack_.push_back(last);
+            stack_.push_back(u);
+        }
+    }
+    const int u = sorted_[m - 1].first;
+    for (size_t t = stack_.size() - 1; t > 0; --t) {
+        emit(u, stack_[t].first, stack_[t - 1].first);
+    }
+    return true;
+}
