@@ -65,8 +65,10 @@ void ObjectSwipeRotator::Global_DragComplete(DragCompletedEventArgs&) { isDraggi
 
 void ObjectSwipeRotator::Update() {
     Platform::SceneObject* o = rotateObject_.Get();
-    if (autoRotate && !isDragging && o && IsEnabled)
+    if (autoRotate && !isDragging && o && IsEnabled) {
         TurnAboutUp(*o, rotateSpeed * static_cast<float>(Object().GetEngine().DeltaTime()));
+        Object().GetEngine().KeepAwake();  // turning by itself: the loop must not rest
+    }
 }
 
 }  // namespace Velto

@@ -141,6 +141,7 @@ void OrbitAndZoomCamera::Update() {
         scrollSpeed = 0;
     }
     if (autoOrbit) AutoOrbitStep(dt);
+    motion_.Watch(CachedTransform(), Object().GetEngine());
 }
 
 void OrbitAndZoomCamera::OrbitAndZoomStep(float dt) {

@@ -14,6 +14,7 @@
 #include "input/ArvoBehaviour.h"
 #include "input/InputEvents.h"
 #include "platform/Signal.h"
+#include "input/MotionWatch.h"
 #include "platform/render/Tween.h"
 
 namespace Velto::Control {
@@ -96,6 +97,7 @@ protected:
     float cachedDistance = 0;
     bool isSuspended = false;
     Platform::Vector3 lastPos{0.0f};
+    MotionWatch motion_;  // a resting loop stays awake while the camera eases
     Platform::TweenHandle moveTween_, turnTween_;
     std::vector<ArvoTools::GlobalEvents::Subscription> inputSubscriptions_;  // while enabled
 };

@@ -37,6 +37,7 @@ void OrbitCamera::Update() {
     desiredDistance = std::clamp(desiredDistance, minDistance, maxDistance);
     currentDistance += (desiredDistance - currentDistance) * k;
     t.SetPosition(orbitTarget - (rotation * Platform::Vector3(0, 0, 1)) * currentDistance);
+    motion_.Watch(t, Object().GetEngine());
 }
 
 }  // namespace ArvoTools::Control

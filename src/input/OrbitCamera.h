@@ -2,6 +2,7 @@
 // The mouse-driven orbit camera of the toolkit: the same geometry as OrbitAndZoomCamera, fed
 // each frame from the pointer axes instead of input events, and not scaled by the frame time.
 #include "input/ArvoBehaviour.h"
+#include "input/MotionWatch.h"
 #include "platform/Math.h"
 
 namespace ArvoTools::Control {
@@ -27,6 +28,7 @@ public:
 private:
     float xDeg = 0, yDeg = 0;
     float desiredDistance = 0, currentDistance = 0;
+    Velto::Control::MotionWatch motion_;  // a resting loop stays awake while the camera eases
 };
 
 }  // namespace ArvoTools::Control

@@ -101,6 +101,8 @@ void SwipeRotator::Update() {
         CachedTransform().SetLocalRotation(yawQ * pitchQ);
     }
     Platform::Transform& t = CachedTransform();
+    // What moves is the child (the camera), turned with this transform and zoomed along it.
+    motion_.Watch(t.ChildCount() > 0 ? *t.GetChild(0) : t, engine);
     if (t.ChildCount() == 0 || !canZoom) return;
     Platform::Transform* child = t.GetChild(0);
     auto touches = InputAxes::TouchPositions();

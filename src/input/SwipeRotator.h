@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/ArvoBehaviour.h"
+#include "input/MotionWatch.h"
 #include "platform/Math.h"
 
 namespace ArvoTools::Control {
@@ -107,6 +108,7 @@ private:
     float pitch_ = 0, yaw_ = 0;
     float zoomGoal_ = 0;
     float lastFingerDistance_ = -1;
+    Velto::Control::MotionWatch motion_;  // of the child (the camera) while it turns or zooms
 };
 
 }  // namespace ArvoTools::Control

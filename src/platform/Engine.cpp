@@ -390,29 +390,51 @@ double Engine::SecondsUntilNextWait() const {
 }
 
 void Engine::Wake() {
+    std::function<void()> wakeWaiter;
     {
         std::lock_guard lock(wakeMutex_);
         woken_ = true;
+        wakeWaiter = wakeWaiter_;
     }
     wakeSignal_.notify_all();
+    if (wakeWaiter) wakeWaiter();
 }
 
-bool Engine::Rest(double maxSeconds) {
-    if (!idle_) return false;
-    const double limit = std::min(maxSeconds, SecondsUntilNextWait());
+void Engine::SetRestWaiter(RestWait wait, std::function<void()> wake) {
+    std::lock_guard lock(wakeMutex_);
+    restWait_ = std::move(wait);
+    wakeWaiter_ = std::move(wake);
+}
+
+Engine::RestEnd Engine::RestFor(double maxSeconds) {
+    if (!idle_) return RestEnd::Busy;
+    // Time already rested since the last frame is not in Time() yet.
+    const double untilWait = std::max(0.0, SecondsUntilNextWait() - rested_);
+    const double limit = std::max(0.0, std::min(maxSeconds, untilWait));
     const double before = clock_.Now();
-    if (limit > 0) {
+    bool woken = false;
+    RestWait wait;
+    {
         std::unique_lock lock(wakeMutex_);
-        wakeSignal_.wait_for(lock, std::chrono::duration<double>(limit), [&] { return woken_; });
+        if (!woken_ && limit > 0) {
+            if (restWait_) {
+                wait = restWait_;
+            } else {
+                wakeSignal_.wait_for(lock, std::chrono::duration<double>(limit), [&] { return woken_; });
+            }
+        }
     }
+    // The waiter runs unlocked: a Wake() during it takes the lock and calls its wake function.
+    if (wait) woken = wait(limit);
     {
         std::lock_guard lock(wakeMutex_);
+        woken = woken || woken_;
         woken_ = false;
     }
     rested_ += std::max(0.0, clock_.Now() - before);
-    return true;
+    if (woken) return RestEnd::Woken;
+    return untilWait <= maxSeconds ? RestEnd::WaitDue : RestEnd::TimedOut;
 }
-
 
 void Engine::SetApplicationPaused(bool paused) {
     if (paused_ == paused) return;

@@ -118,8 +118,12 @@ public:
 
     // --- Resting: an app with nothing to do draws nothing and sleeps until something happens ---
     // Asks for the next frame without rest: something changes without outside input (an
-    // animation, a tween, a load in progress). Main thread, during a frame.
-    void KeepAwake() { keepAwake_ = true; }
+    // animation, a tween, a load in progress). Main thread; between frames it also ends the
+    // idleness of the last one, so no rest begins before the next frame.
+    void KeepAwake() {
+        keepAwake_ = true;
+        idle_ = false;
+    }
     // Ends a Rest() at once, or makes the next one return at once. Any thread (input arriving).
     void Wake();
     // The last two frames did nothing that could change the next one: no wait ran, none is
@@ -132,7 +136,18 @@ public:
     // When idle: sleeps until Wake(), the next timed wait or maxSeconds (wall clock), whichever
     // comes first, and returns true. The time rested counts in full for the next frame, so
     // engine time keeps pace with the clock across rests. Returns false at once when not idle.
-    bool Rest(double maxSeconds);
+    bool Rest(double maxSeconds) { return RestFor(maxSeconds) != RestEnd::Busy; }
+    // The same, saying what ended the rest: Busy (not idle, no rest), Woken (Wake(), or the
+    // waiter saw an event), WaitDue (the next timed wait has come) or TimedOut (maxSeconds
+    // passed and nothing happened: the caller may simply rest again).
+    enum class RestEnd { Busy, Woken, WaitDue, TimedOut };
+    RestEnd RestFor(double maxSeconds);
+    // How a rest sleeps, for a loop that must sleep elsewhere (a window system's event wait) or
+    // a test that must not sleep at all: wait(seconds) returns after that long, or earlier with
+    // true when an event arrived; wake() (any thread, from Wake()) makes a running or the next
+    // wait return. Empty functions put back the engine's own signal. Set while no rest runs.
+    using RestWait = std::function<bool(double seconds)>;
+    void SetRestWaiter(RestWait wait, std::function<void()> wake);
 
 private:
     friend class SceneObject;
@@ -192,6 +207,8 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wakeSignal_;
     bool woken_ = false;
+    RestWait restWait_;           // null: wait on wakeSignal_
+    std::function<void()> wakeWaiter_;
 };
 
 }  // namespace Platform

@@ -40,7 +40,11 @@ void Loader::HideBackgroundLoader(const void* p_reference) {
 }
 
 void Loader::Update() {
-    // Three dots that pulse one after another, in the overlay and in the indicator.
+    // Three dots that pulse one after another, in the overlay and in the indicator: while either
+    // shows, every frame changes and the loop must not rest.
+    const bool shown = (window && window->ActiveInHierarchy()) || (backgroundLoader && backgroundLoader->ActiveInHierarchy());
+    if (!shown) return;
+    Object().GetEngine().KeepAwake();
     double t = Object().GetEngine().Time();
     for (size_t i = 0; i < dots_.size(); ++i) {
         double phase = t * 3.0 - static_cast<double>(i % 3) * 0.7;

@@ -295,3 +295,24 @@ TEST_F(Orbit, MoveToLocationArrivesThenResumesAndCallsBack) {
 }
 
 }  // namespace
+
+// At rest the loop draws nothing; a camera still easing after the fingers are gone must keep it
+// awake until it stands, or the picture would freeze half way.
+TEST_F(Orbit, TheCameraKeepsARestingLoopAwakeWhileItEasesAndLetsItRestWhenItStands) {
+    s.Frames(3);
+    ASSERT_TRUE(s.engine.IsIdle());
+    GlobalEventsManager::Raise(ZoomedEventArgs(1.5f, InputButton::PRIMARY, {}));
+    int awake = 0;
+    float lastDistance = cam->CurrentDistance();
+    bool stillMovingAtRest = false;
+    for (int i = 0; i < 600 && (i < 3 || !s.engine.IsIdle()); ++i) {
+        s.Frames(1);
+        ++awake;
+        if (s.engine.IsIdle() && std::abs(cam->CurrentDistance() - lastDistance) > 1e-4f) stillMovingAtRest = true;
+        lastDistance = cam->CurrentDistance();
+    }
+    EXPECT_TRUE(s.engine.IsIdle()) << "the eased camera never let the loop rest";
+    EXPECT_FALSE(stillMovingAtRest) << "the loop would rest while the camera still moves";
+    EXPECT_GT(awake, 30) << "the ease out took a second or so";
+    EXPECT_NEAR(cam->CurrentDistance(), cam->DesiredDistance(), 1e-3f);
+}

@@ -757,3 +757,27 @@ TEST_F(DownloadManagerTest, ClearCacheDeletesTopLevelFilesPreferencesAndTheCache
 }
 
 }  // namespace
+
+// --- The frame loop at rest ---
+
+TEST_F(DownloadManagerTest, ADownloadUnderWayKeepsTheLoopAwakeAndItRestsOnceTheLastCallbackHasRun) {
+    Platform::Http::ScopedMemoryTransport answers;
+    answers->Answer(Platform::Http::Method::Get, "/product/9/picture", {200, Png(4, 4)});
+    answers->Hold(true);
+    for (int i = 0; i < 3; ++i) loop.Step();
+    ASSERT_TRUE(loop.Engine().IsIdle());
+    Result r;
+    GetKind("/product/9/picture", Kind::Picture, r);
+    // Held on the wire: every frame meanwhile runs (the loader's dots, the counter).
+    for (int i = 0; i < 10; ++i) {
+        loop.Step();
+        ASSERT_FALSE(loop.Engine().IsIdle()) << "frame " << i << " would rest with a download under way";
+    }
+    answers->Release();
+    ASSERT_TRUE(loop.RunUntil([&] { return r.calls == 1; }));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.textureWidth, 4);
+    loop.Step();
+    loop.Step();
+    EXPECT_TRUE(loop.Engine().IsIdle()) << "nothing is under way any more";
+}

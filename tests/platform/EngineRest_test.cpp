@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/Component.h"
+#include "platform/Gesture.h"
 
 namespace {
 
@@ -105,6 +107,92 @@ TEST(EngineRest, RestEndsWhenTheNextWaitIsDueAndCountsInFullForTheNextFrame) {
     engine.RunFrame();
     EXPECT_TRUE(ran);
     EXPECT_GT(engine.DeltaTime(), Engine::kMaximumDeltaTime);
+}
+
+// --- A rest that sleeps elsewhere (the window's event wait) or not at all (these tests) ---
+
+// The engine with a manual clock whose rests only move the clock: what the window's event wait
+// would do, without sleeping. `event` plays the window system: called once per rest with its
+// length; when it returns true an event arrived at once instead.
+struct RestingApp {
+    ManualClock clock;
+    Engine engine{clock};
+    std::vector<double> rests;
+    std::function<bool(double)> event = [](double) { return false; };
+    int wakes = 0;
+    RestingApp() {
+        engine.SetRestWaiter(
+            [this](double seconds) {
+                rests.push_back(seconds);
+                if (event(seconds)) return true;
+                clock.Advance(seconds);
+                return false;
+            },
+            [this] { ++wakes; });
+    }
+    void Frame() {
+        clock.Advance(1.0 / 60.0);
+        engine.RunFrame();
+    }
+    void Settle() {
+        for (int i = 0; i < 3; ++i) Frame();
+        ASSERT_TRUE(engine.IsIdle());
+    }
+};
+
+TEST(EngineRestWaiter, RestsUntilTheNextWaitIsDueOrTimesOut) {
+    RestingApp app;
+    app.Settle();
+    EXPECT_EQ(app.engine.RestFor(0.25), Engine::RestEnd::TimedOut);
+    auto token = std::make_shared<Platform::LifeToken>();
+    bool ran = false;
+    app.engine.WaitSeconds(token, 2.0, [&] { ran = true; });
+    // Nothing else happens: the loop keeps resting a quarter second at a time until the wait.
+    int rests = 0;
+    Engine::RestEnd end;
+    while ((end = app.engine.RestFor(0.25)) == Engine::RestEnd::TimedOut) ASSERT_LT(++rests, 20);
+    EXPECT_EQ(end, Engine::RestEnd::WaitDue);
+    // The quarter second rested before the wait was set counts: 0.25 + 6 x 0.25 + 0.25 = 2 s.
+    EXPECT_EQ(rests, 6);
+    app.engine.RunFrame();
+    EXPECT_TRUE(ran) << "the rested time counts for the wait";
+    EXPECT_NEAR(app.engine.Time(), 2.0 / 60.0 + 2.0, 1e-6);
+}
+
+TEST(EngineRestWaiter, InputArrivingDuringARestIsHandledInTheVeryNextFrame) {
+    RestingApp app;
+    Platform::GestureRecognizer& gestures = Platform::GestureRecognizer::Of(app.engine);
+    int taps = 0;
+    auto tapped = gestures.Tap().Tapped.Add([&] { ++taps; });
+    app.Settle();
+    // A click comes 0.1 s into the rest (the window's listener queues it for the gestures).
+    app.event = [&](double) {
+        app.clock.Advance(0.1);
+        gestures.MouseDown(1, {200, 200});
+        gestures.MouseUp(1, {200, 200});
+        return true;
+    };
+    EXPECT_EQ(app.engine.RestFor(10.0), Engine::RestEnd::Woken);
+    app.event = [](double) { return false; };
+    app.engine.RunFrame();
+    EXPECT_EQ(taps, 1);
+    EXPECT_NEAR(app.engine.DeltaTime(), 0.1, 1e-6);
+}
+
+TEST(EngineRestWaiter, WakeReachesTheWaiterAndEndsTheNextRestAtOnce) {
+    RestingApp app;
+    app.Settle();
+    // A transfer finishes on its thread between two frames: the window's wait is told ...
+    std::thread([&] { app.engine.Wake(); }).join();
+    EXPECT_EQ(app.wakes, 1);
+    // ... and the rest that follows ends without waiting (its event is already queued).
+    const double before = app.clock.Now();
+    EXPECT_EQ(app.engine.RestFor(10.0), Engine::RestEnd::Woken);
+    EXPECT_TRUE(app.rests.empty()) << "a woken rest does not wait";
+    EXPECT_EQ(app.clock.Now(), before);
+    // The wake is used up: the rest after it waits again.
+    EXPECT_EQ(app.engine.RestFor(1.0), Engine::RestEnd::TimedOut);
+    EXPECT_EQ(app.rests, (std::vector<double>{1.0}));
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ public:
                 if (done) done();
             }
         }
+        // A tween still running moves something in the next frame: the loop must not rest.
+        if (!tweens.empty()) Object().GetEngine().KeepAwake();
     }
 };
 
@@ -118,6 +120,8 @@ TweenHandle Run(const std::shared_ptr<LifeToken>& owner, float duration, Ease ea
     Running t{g_nextId++, owner, owner != nullptr, std::max(0.0f, duration), 0, ease, std::move(apply),
               std::move(onComplete), keyTarget, keyKind};
     r->tweens.push_back(std::move(t));
+    // Started after this frame's tween phase (an answer, a tap): the next frame runs it.
+    r->Object().GetEngine().KeepAwake();
     return {r->tweens.back().id};
 }
 

@@ -200,6 +200,8 @@ void Animator::ApplyTriggers() {
 void Animator::Enter(const std::string& state) {
     state_ = state;
     time_ = 0;
+    // Entered outside the tween phase (a trigger from a tap or an answer): the next frame plays it.
+    if (IsActiveAndEnabled()) Object().GetEngine().KeepAwake();
     if (const AnimationClip* c = CurrentClip()) {
         Apply(*c, 0);
         // Events at the very start of the clip.
@@ -240,13 +242,16 @@ void Animator::Advance(float dt) {
     float before = time_;
     float after = time_ + dt;
     if (clip->loop && clip->length > 0) {
-        // Looping clips raise no end events; they only tween.
+        // Looping clips raise no end events; they only tween, for as long as they play.
         time_ = std::fmod(after, clip->length);
         Apply(*clip, time_);
+        if (!clip->curves.empty()) Object().GetEngine().KeepAwake();
         return;
     }
     time_ = std::min(after, clip->length);
     Apply(*clip, time_);
+    // A clip that has not reached its end goes on in the next frame: the loop must not rest.
+    if (time_ < clip->length) Object().GetEngine().KeepAwake();
     std::string playing = state_;
     for (const auto& e : clip->events)
         if (e.time > before && e.time <= time_ && before < clip->length) {

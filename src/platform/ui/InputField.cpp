@@ -1,6 +1,7 @@
 #include "platform/ui/InputField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -224,6 +225,14 @@ void InputField::OnKey(Key key) {
 
 void InputField::LateUpdate() {
     Selectable::LateUpdate();
+    if (focused_ && !Object().GetEngine().IsPending(blinkWait_)) {
+        // The caret turns on and off at each half second of engine time (see InputCaret); a
+        // wait just past the next one makes a resting loop draw it there.
+        Engine& engine = Object().GetEngine();
+        const double now = engine.Time();
+        const double next = (std::floor(now * 2.0) + 1.0) * 0.5;
+        blinkWait_ = engine.WaitSeconds(Token(), next - now + 1e-3, [] {});
+    }
     if (!textComponent) return;
     RectTransform* rt = textComponent->Rect();
     if (!rt) return;

@@ -5,6 +5,7 @@
 // code; changing the text inside a listener is allowed (it fires again only if that changed it).
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/Signal.h"
 #include "platform/ui/Button.h"
 
@@ -67,6 +68,8 @@ private:
     float scroll_ = 0;
     float textRestX_ = 0;
     bool textRestKnown_ = false;
+    // Wakes a resting loop when the focused field's caret blinks next.
+    WaitHandle blinkWait_;
 };
 
 }  // namespace Platform::UI

@@ -88,6 +88,7 @@ void ScrollRect::LateUpdate() {
     Vector2 before = content ? content->anchoredPosition : Vector2(0);
     MoveBy(velocity_ * dt);
     velocity_ *= std::pow(decelerationRate, dt);
+    Object().GetEngine().KeepAwake();  // still gliding: the loop must not rest
     // Stopped by an end: no gliding into the wall.
     if (content && content->anchoredPosition == before) velocity_ = {0, 0};
 }
