@@ -25,6 +25,7 @@
 #include "platform/Storage.h"
 #include "platform/Templates.h"
 #include "platform/render/GLContext.h"
+#include "platform/render/LinkEvents.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Font.h"
 #include "ui/Loader.h"
@@ -203,6 +204,8 @@ bool App::StartPresentation() {
         // The window's pointer events also reach the gestures of the 3D view.
         context_->SetEventListener([this](const SDL_Event& e, int w, int h) {
             Platform::GestureRecognizer::Of(*engine_).HandleSdlEvent(e, w, h);
+            // A link the system hands over while the app runs (a dropped or opened URL).
+            Platform::LinkEvents::HandleSdlEvent(e);
         });
     }
     Platform::Log::Info("Rendering with " + context_->Description());

@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/render/LinkEvents.h"
 #include "shell/Backdrop.h"
 #include "shell/DeepLinkManager.h"
 #include "shell/EnvironmentSelector.h"
@@ -29,6 +30,9 @@ void RegisterShellTemplates() {
     t.Register("EnvironmentSelector", [](Platform::SceneObject& o) { UI::BuildEnvironmentSelector(o); });
     t.Register("MainMenu", [](Platform::SceneObject& o) { UI::BuildMainMenu(o); });
     t.Register("PrivacyStatementScreen", [](Platform::SceneObject& o) { UI::BuildPrivacyStatementScreen(o); });
+    // Links the system hands to the running app (dropped on or opened in the window) log in
+    // as the command line's --deep-link does.
+    Platform::LinkEvents::SetReceiver(&DeepLinkManager::Deliver);
 }
 
 void BuildShellServices(Platform::Engine& engine) {

@@ -7,6 +7,9 @@
 #include "ShellScene.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
+#include "platform/render/LinkEvents.h"
+
+#include <SDL.h>
 
 using namespace ShellTest;
 
@@ -129,4 +132,19 @@ TEST(DeepLinkRoutine, ALinkDeliveredBeforeTheManagerStartsIsKept) {
     s.Run(1.0);
     ASSERT_TRUE(s.manager->HasUser());
     EXPECT_EQ(s.manager->CurrentUser()->Token, "early");
+}
+
+TEST(DeepLinkRoutine, ALinkDroppedOnTheWindowIsDeliveredLikeTheCommandLinesLink) {
+    LinkScene s;  // the scene registers the shell, which takes the window's links
+    s.answers->Answer(Method::Get, "/refreshSession", {200, "{}"});
+    SDL_Event dropped{};
+    dropped.type = SDL_DROPFILE;
+    dropped.drop.file = SDL_strdup("tralvo://login?a=dropped-token&e=Lokaal\n");
+    ASSERT_TRUE(Platform::LinkEvents::HandleSdlEvent(dropped));
+    EXPECT_EQ(s.raised, std::vector<std::string>{"logout"}) << "the routine began";
+    s.Run(0.5);
+    ASSERT_TRUE(s.manager->CurrentUser());
+    EXPECT_EQ(s.manager->CurrentUser()->Token, "dropped-token");
+    EXPECT_EQ(s.raised, (std::vector<std::string>{"logout", "tenant"}));
+    EXPECT_FALSE(s.log.Contains("dropped-token")) << "the token is never logged";
 }
