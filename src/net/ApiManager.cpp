@@ -312,9 +312,13 @@ void ApiManager::UpdateProduct(const std::string& id, const std::string& token, 
                                   });
 }
 
-void ApiManager::UpdateVariationGroupProfile(const std::string& id, const std::string& token, const bj::object& json) {
+void ApiManager::UpdateVariationGroupProfile(const std::string& id, const std::string& token, const bj::object& json,
+                                             TextCallback callback) {
     WebRequester::SendPostRequest("/variation/" + EncodePathSegment(id) + "/updateProfileOptions",
-                                  Json::WriteCompact(json), token, {});
+                                  Json::WriteCompact(json), token,
+                                  [callback = std::move(callback)](bool ok, const std::string& text) {
+                                      if (callback) callback(ok, text);
+                                  });
 }
 
 void ApiManager::GetCompatibleVersion(VersionCallback callback) {

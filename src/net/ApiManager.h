@@ -86,7 +86,9 @@ public:
     void GetTestProduct(const std::string& token, const std::string& productID, ProductCallback callback);
     void UpdateProduct(const std::string& id, const std::string& token, const boost::json::object& json,
                        TextCallback callback);
-    void UpdateVariationGroupProfile(const std::string& id, const std::string& token, const boost::json::object& json);
+    // The callback (optional) hears whether the backend took the profiles.
+    void UpdateVariationGroupProfile(const std::string& id, const std::string& token, const boost::json::object& json,
+                                     TextCallback callback = {});
     void GetCompatibleVersion(VersionCallback callback);
     void RefreshSession(const std::string& token, RefreshSessionCallback callback);
     // The same, also handing over the token the backend renewed the session under ("id" of the

@@ -437,8 +437,9 @@ void CentralManager::UpdateProduct(const std::string& id, const bj::object& json
     apiManager.UpdateProduct(id, Token(), json, std::move(callback));
 }
 
-void CentralManager::UpdateVariationGroupProfile(const std::string& id, const bj::object& json) {
-    apiManager.UpdateVariationGroupProfile(id, Token(), json);
+void CentralManager::UpdateVariationGroupProfile(const std::string& id, const bj::object& json,
+                                                 Data::ApiManager::TextCallback callback) {
+    apiManager.UpdateVariationGroupProfile(id, Token(), json, std::move(callback));
 }
 
 void CentralManager::GetCompatibleVersion(Data::ApiManager::VersionCallback callback) {

@@ -148,7 +148,8 @@ public:
     void GetTestProducts(Data::ApiManager::ProductIndexCallback callback);
     void GetTestProduct(const std::string& id, Data::ApiManager::ProductCallback callback);
     void UpdateProduct(const std::string& id, const boost::json::object& json, Data::ApiManager::TextCallback callback);
-    void UpdateVariationGroupProfile(const std::string& id, const boost::json::object& json);
+    void UpdateVariationGroupProfile(const std::string& id, const boost::json::object& json,
+                                     Data::ApiManager::TextCallback callback = {});
     void GetCompatibleVersion(Data::ApiManager::VersionCallback callback);
     // Every published product's record into the catalogue; the callback runs once all have answered.
     void PopulateProductCatalogue(std::function<void()> callback);
