@@ -25,22 +25,28 @@ class InterfaceRef {
 public:
     InterfaceRef() = default;
     explicit InterfaceRef(T* p) : ptr_(p) {
-        if (auto* c = dynamic_cast<Platform::Component*>(p)) life_ = c->MakeRef();
+        if (auto* c = dynamic_cast<Platform::Component*>(p)) {
+            life_ = c->MakeRef();
+            component_ = c;
+        }
     }
     T* Get() const {
         if (!ptr_) return nullptr;
-        auto* c = dynamic_cast<Platform::Component*>(ptr_);
-        if (c && (!life_ || c->IsDestroyed())) return nullptr;
+        // A component that is gone may be freed: its life ends first, and nothing of the
+        // pointer is touched after that (not even a cast).
+        if (component_ && (!life_ || component_->IsDestroyed())) return nullptr;
         return ptr_;
     }
     explicit operator bool() const { return Get() != nullptr; }
     void Reset() {
         ptr_ = nullptr;
+        component_ = nullptr;
         life_.Reset();
     }
 
 private:
     T* ptr_ = nullptr;
+    Platform::Component* component_ = nullptr;
     Platform::Ref<Platform::Component> life_;
 };
 
