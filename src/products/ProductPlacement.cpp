@@ -514,7 +514,11 @@ void Product::FitRoomAfterScaling() {
     const Vector3 fwd = glm::length(placedFwd) > 1e-6f ? placedFwd : Vector3(0.0f, 0.0f, 1.0f);
     const Vector3 side(fwd.z, fwd.y, -fwd.x);
     const Vector3 up(0.0f, 1.0f, 0.0f);
-    const Vector3 origin = placedPos + up * kFootLift;
+    // A centimetre up and into the room: a product whose back or foot is on a wall's or the
+    // floor's plane would cast its rays along that plane, where a hit is a matter of rounding.
+    const Vector3 flat(fwd.x, 0.0f, fwd.z);
+    const Vector3 inward = glm::length(flat) > 1e-6f ? glm::normalize(flat) : Vector3(0.0f);
+    const Vector3 origin = placedPos + (up + inward) * kFootLift;
     const float far = Physics::kLongestRay;
     auto free = [&](const Vector3& from, const Vector3& dir) {
         RaycastHit hit;
