@@ -527,7 +527,8 @@ std::vector<ProductDef> Products() {
              Bowl(m, 0.45, 0.45, 0, 0.15, 0.02);
          },
          {246, 246, 244}, TextureStyle::Plain, 200, 210, {"placementAllowed"}, FloorStanding(0.15, 0.45, true),
-         {"vg-sanitair-kleur", "vg-wastafelkraan"}, {{{0, 0.15, -0.19}, {0, 0, 0}}}, true, 0.05, 0.85, 239, "21",
+         {"vg-sanitair-kleur", "vg-wastafelkraan"}, {{{0, 0.15, -0.19}, {0, 0, 0}}, {{0.12, 0.15, -0.17}, {0, 0, 0}}},
+         true, 0.05, 0.85, 239, "21",
          {"bathroom"}, {"Opzetkom"}, {"design"}, "Ronde opzetkom, nog niet gepubliceerd.", "Tralvo Sanitair", "TS-OK-45"});
     add({"test-tall-cabinet", "Testkast Hoog", "KitchenCabinet", "main", false, 0.4, 1.7, 0.35,
          [](MeshBuilder& m) { Cabinet(m, 0.4, 1.7, 0.35, 0.0, 1); }, {240, 240, 238}, TextureStyle::Plain, 120, 140,

@@ -6,9 +6,11 @@
 #include <csignal>
 #include <thread>
 
+#include "app/EditorCommands.h"
 #include "app/Script.h"
 #include "app/ShaderCache.h"
 #include "shell/ShellTemplates.h"
+#include "planner/editor/EditorTemplates.h"
 #include "input/InputTemplates.h"
 #include "products/ProductsTemplates.h"
 #include "tenant/TenantTemplates.h"
@@ -27,6 +29,7 @@
 #include "platform/render/GLContext.h"
 #include "platform/render/LinkEvents.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/WindowRest.h"
 #include "platform/ui/Font.h"
 #include "ui/Loader.h"
 #include "ui/Messenger.h"
@@ -66,6 +69,7 @@ std::string UsageText() {
            "  --seconds S           stop after S seconds of app time\n"
            "  --fixed-clock         advance 1/60 s per frame without waiting\n"
            "  --initial-state NAME  start the flow in this state\n"
+           "  --product-editor      open the product editor after the planner login (needs a mouse)\n"
            "  --log-level LEVEL     debug, info, warning, error or off (default info)\n"
            "  --data-dir DIR        private data directory (default $TRALVO_DATA_DIR or ~/.local/share/tralvo)\n"
            "  --assets DIR          packaged resources (default the build's assets/)\n"
@@ -97,6 +101,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
         } else if (a == "--version") {
             output = std::string(Versioning::kBuiltInVersion) + "\n";
             return CommandLineResult::ExitSuccess;
+        } else if (a == "--product-editor") {
+            o.productEditor = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--fixed-clock") {
@@ -207,6 +213,14 @@ bool App::StartPresentation() {
             // A link the system hands over while the app runs (a dropped or opened URL).
             Platform::LinkEvents::HandleSdlEvent(e);
         });
+        // An idle loop sleeps in the window's event wait; a held pointer keeps it running (a
+        // long press or a drag changes things without new events), and so does input that the
+        // gestures take up only in the next frame.
+        Platform::InstallWindowRest(*engine_);
+        engine_->AddHook(Platform::Phase::Input, [this] {
+            auto* g = Platform::GestureRecognizer::Current();
+            if (g && (!g->ActivePointers().empty() || g->HasPendingInput())) engine_->KeepAwake();
+        });
     }
     Platform::Log::Info("Rendering with " + context_->Description());
     renderer_ = std::make_unique<Platform::Renderer>(*context_);
@@ -216,6 +230,7 @@ bool App::StartPresentation() {
 
 bool App::StartScript() {
     if (options_.script.empty()) return true;
+    RegisterEditorCommands();
     script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
     std::string error;
     if (!script_->LoadFile(options_.script, error)) {
@@ -249,6 +264,7 @@ void App::RegisterTemplates() {
     Velto::RegisterRoomTemplates();
     Velto::RegisterProductsTemplates();
     Velto::RegisterTenantTemplates();
+    Velto::RegisterEditorTemplates();
     RegisterShellTemplates();
 }
 
@@ -279,6 +295,7 @@ bool App::Start() {
     if (!StartPresentation()) return false;
     engine_->RegisterScene("Start", [this](Platform::Engine& e) { BuildStartScene(e); });
     engine_->LoadSceneImmediately(0);
+    if (options_.productEditor) Velto::ProductEditorEntry::Install(*engine_);
     if (options_.demoMessages) ShowDemoMessages();
     return StartScript();
 }
@@ -303,6 +320,9 @@ int App::Run() {
     std::signal(SIGTERM, OnStopSignal);
     auto* fixed = dynamic_cast<FixedStepClock*>(clock_.get());
     const auto frameBudget = std::chrono::microseconds(16667);
+    // A run that counts frames draws them all; a scripted run (fixed clock) never waits.
+    const bool mayRest = !fixed && options_.frames < 0;
+    const double runStart = clock_->Now();
     long frames = 0;
     while (!engine_->QuitRequested() && !g_stopSignal) {
         auto begin = std::chrono::steady_clock::now();
@@ -312,6 +332,13 @@ int App::Run() {
         if (options_.seconds >= 0 && engine_->Time() >= options_.seconds) break;
         if (fixed) {
             fixed->Step();
+        } else if (mayRest && engine_->IsIdle()) {
+            // Nothing moves: no frame until input, a finished transfer or the next due wait.
+            // The stop signal and the end of a timed run are looked at four times a second.
+            while (!g_stopSignal &&
+                   (options_.seconds < 0 || clock_->Now() - runStart < options_.seconds) &&
+                   engine_->RestFor(0.25) == Platform::Engine::RestEnd::TimedOut) {
+            }
         } else {
             auto spent = std::chrono::steady_clock::now() - begin;
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);

@@ -35,6 +35,8 @@ struct AppOptions {
     std::string screenshot;
     std::string script;
     bool demoMessages = false;
+    // After the planner login, the product editor instead of the planner's screens.
+    bool productEditor = false;
     std::string fontPath;
     int width = 1280;
     int height = 720;

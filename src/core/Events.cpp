@@ -43,6 +43,7 @@ void RegisterApplicationEvents() {
     Reg<PreviewProductEvent>("PreviewProductEvent");
     Reg<ExitPreviewProductEvent>("ExitPreviewProductEvent");
     Reg<FinishedEditingEvent>("FinishedEditingEvent");
+    Reg<OpenProductEditorEvent>("OpenProductEditorEvent");
     Reg<Velto::BlueprintSelectedEvent>("Velto.BlueprintSelectedEvent");
     Reg<Velto::LogInFailedEvent>("Velto.LogInFailedEvent");
     Reg<Velto::LogOutEvent>("Velto.LogOutEvent");

@@ -93,6 +93,8 @@ public:
 TRALVO_EMPTY_EVENT(PreviewProductEvent);
 TRALVO_EMPTY_EVENT(ExitPreviewProductEvent);
 TRALVO_EMPTY_EVENT(FinishedEditingEvent);
+// A planner asks for the product editor (its selection of test products).
+TRALVO_EMPTY_EVENT(OpenProductEditorEvent);
 
 namespace Velto {
 TRALVO_EMPTY_EVENT(BlueprintSelectedEvent);

@@ -309,7 +309,8 @@ TEST(FlowAssets, ShippedLibraryLoads) {
     RegisterFixtures();
     // The app registers these; here only the library's events, states and rules are checked.
     for (const char* name : {"StartScreen", "InputHandler", "MainCamera", "LoginBackdrop", "LoginScreen", "LoginHouseIcon",
-                             "EnvironmentSelector", "MainMenu", "TenantConfig"})
+                             "EnvironmentSelector", "MainMenu", "TenantConfig", "EditorCamera", "EditController",
+                             "ProductEditorSelect", "ProductEditorScreen", "ProductEditorPreview", "ProductEditorButton"})
         Platform::Templates::Instance().Register(name, [](Platform::SceneObject&) {});
     std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/flow/FlowLibrary.json");
     std::stringstream ss;
