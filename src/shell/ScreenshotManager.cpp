@@ -122,8 +122,12 @@ void ScreenshotManager::TakeRoomScreenShots(std::function<void()> p_callback) {
         screenShotsRotations[i] = views[i].euler;
     }
     if (UI::Loader* loader = UI::Loader::Instance()) loader->Show("laden...");
-    // The first view is drawn in this frame's render.
-    PlaceView(0);
+    // The views are drawn after this frame, which shows the wait overlay, has been presented.
+    auto alive = std::weak_ptr<Platform::LifeToken>(Token());
+    Object().GetEngine().WaitEndOfFrame(Token(), [this, alive] {
+        if (alive.expired() || !alive.lock()->alive || !screenshotCam) return;
+        CaptureViews();
+    });
 }
 
 void ScreenshotManager::ShowProducts(int index) {
@@ -168,16 +172,13 @@ void ScreenshotManager::ShowCeiling(bool shown) {
 }
 
 void ScreenshotManager::PlaceView(int index) {
-    if (!screenshotCam) return;
     // The top view looks through where the ceiling is.
     ShowCeiling(index != 4);
     Platform::Transform& t = screenshotCam->GetTransform();
     t.SetLocalPosition(screenShotsPositions[static_cast<size_t>(index)]);
     const Vector3 e = screenShotsRotations[static_cast<size_t>(index)];
     t.SetLocalRotation(Platform::EulerDegrees(e.x, e.y, e.z));
-    // The walls follow the camera that looks now; it is enabled first, since a wall falls back
-    // to the main camera when the one it was given does not draw.
-    screenshotCam->SetEnabled(true);
+    // The walls follow the camera that looks now.
     std::vector<std::pair<VresWall*, Platform::Ref<Platform::Camera>>> walls;
     for (VresWall* wall : Object().GetEngine().FindObjectsOfType<VresWall>()) {
         walls.emplace_back(wall, wall->cam);
@@ -186,30 +187,32 @@ void ScreenshotManager::PlaceView(int index) {
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(CameraMovedEvent{});
     for (auto& [wall, cam] : walls) wall->cam = cam;
     ShowProducts(index);
-    auto alive = std::weak_ptr<Platform::LifeToken>(Token());
-    // The frame's render has drawn the camera into its target by the end of the frame.
-    Object().GetEngine().WaitEndOfFrame(Token(), [this, alive, index] {
-        if (alive.expired() || !alive.lock()->alive || !screenshotCam) return;
-        CaptureView(index);
-    });
 }
 
-void ScreenshotManager::CaptureView(int index) {
-    const double began = NowSeconds();
-    Captured view;
-    view.index = index;
-    if (capture) {
-        std::promise<Bytes> made;
-        made.set_value(capture(*screenshotCam));
-        view.jpeg = made.get_future();
-    } else {
-        view.jpeg = CaptureDefault(*screenshotCam);
+void ScreenshotManager::CaptureViews() {
+    // The camera draws only here: enabled while the walls ask which camera looks (a wall falls
+    // back to the main camera when the one it was given does not draw), never in a frame's render.
+    screenshotCam->SetEnabled(true);
+    for (int index = 0; index < static_cast<int>(kSideNames.size()); ++index) {
+        PlaceView(index);
+        const double began = NowSeconds();
+        Captured view;
+        view.index = index;
+        if (capture) {
+            std::promise<Bytes> made;
+            made.set_value(capture(*screenshotCam));
+            view.jpeg = made.get_future();
+        } else {
+            view.jpeg = CaptureDefault(*screenshotCam);
+        }
+        captureSeconds_ += NowSeconds() - began;
+        captured_.push_back(std::move(view));
     }
-    captureSeconds_ += NowSeconds() - began;
     screenshotCam->SetEnabled(false);
-    captured_.push_back(std::move(view));
-    // The next view renders in the next frame while this one is encoded and sent.
-    if (index + 1 < static_cast<int>(kSideNames.size())) PlaceView(index + 1);
+    // The screen's view as it was: walls for the main camera, the ceiling back; every product
+    // is active since the top view.
+    ShowCeiling(true);
+    ArvoTools::GlobalEvents::GlobalEventsManager::Raise(CameraMovedEvent{});
     UploadNext();
 }
 
@@ -251,6 +254,7 @@ void ScreenshotManager::UploadNext() {
 }
 
 std::future<ScreenshotManager::Bytes> ScreenshotManager::CaptureDefault(Platform::Camera& camera) {
+    camera.Render();
     std::shared_ptr<Platform::Texture> image =
         readBack ? readBack(camera) : camera.targetTexture ? camera.targetTexture->ReadPixels() : nullptr;
     if (!image || image->GetWidth() <= 0) {

@@ -3,15 +3,17 @@
 // camera of its own and uploads each picture as a JPEG under the sub-area's id and the side's
 // name, so that planners see the resident's result. One scene singleton; one series at a time.
 //
-// A series: ScreenshotEvent(true), the wait overlay "laden...", then one view per frame: put the
-// camera in place and let the walls follow it, show every product (for the four sides only
-// those facing the camera), draw the camera into a 1280 x 720 target in that frame's render and
-// read it back at the end of the frame. The read-back pixels are flipped to RGB and encoded as
-// JPEG on a thread of their own while the next view renders, so the series waits for frames,
-// not for fixed times. The uploads go out one at a time in the views' order: each as soon as its
-// JPEG is ready and the one before it has answered, success or not; after the fifth answer the
-// callback runs, ScreenshotEvent(false), the overlay goes and the camera with "screenshotPos" is
-// destroyed. Without a built room the callback runs at once and nothing is raised.
+// A series: ScreenshotEvent(true), the wait overlay "laden...", and once the frame showing it has
+// been presented, the five views one after another: put the camera in place and let the walls
+// follow it, show every product (for the four sides only those facing the camera), draw the
+// camera at once into its 1280 x 720 target (Camera::Render) and read it back. The pixels are
+// flipped to RGB and encoded as JPEG on threads of their own while the next views are drawn; the
+// screen's own view is back as it was (walls for the main camera, the ceiling shown) before the
+// next frame. So the series waits for its work, not for fixed times. The uploads go out one at a
+// time in the views' order: each as soon as its JPEG is ready and the one before it has
+// answered, success or not; after the fifth answer the callback runs, ScreenshotEvent(false),
+// the overlay goes and the camera with "screenshotPos" is destroyed. Without a built room the
+// callback runs at once and nothing is raised.
 //
 // The camera positions are relative to the room's origin, the middle of its floor (see Views); d, the distance of the
 // side views, is h * aspect * 0.5 / tan(fov / 2) and the top view stands
@@ -63,13 +65,13 @@ public:
     int count = 0;
     std::function<void()> receivedCallback;
 
-    // How a view becomes JPEG bytes, on the main thread at the end of the view's frame
-    // (default: read the target back there and encode it on a thread of its own);
+    // How a view becomes JPEG bytes, on the main thread once the view is in place (default:
+    // draw the camera, read its target back and encode that on a thread of its own);
     // how a picture is uploaded (default: the central manager); which products the room has
     // (default: the product controller's).
     std::function<Bytes(Platform::Camera& camera)> capture;
-    // Without `capture`: how the target is read back at the end of the view's frame (default:
-    // the camera's render target); the pixels are then encoded on a thread of their own.
+    // Without `capture`: how the drawn view is read back (default: the camera's render target);
+    // the pixels are then encoded on a thread of their own.
     std::function<std::shared_ptr<Platform::Texture>(Platform::Camera& camera)> readBack;
     std::function<void(const std::string& subAreaID, const std::string& side, const Bytes& jpeg,
                        std::function<void(bool)> done)>
@@ -105,7 +107,8 @@ private:
         std::future<Bytes> jpeg;
     };
     void PlaceView(int index);
-    void CaptureView(int index);
+    // The five views one after another, each drawn and read back at once.
+    void CaptureViews();
     // Starts the next upload when its JPEG is ready and no upload is waiting for its answer.
     void UploadNext();
     void Finish();

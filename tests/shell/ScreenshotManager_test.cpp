@@ -114,7 +114,7 @@ TEST(ScreenshotSeries, FiveUploadsInOrderEachViewShowingWhatFacesIt) {
     EXPECT_EQ(s.engine->Find("screenshotPos"), nullptr);
 }
 
-TEST(ScreenshotSeries, OneViewPerFrameAndEachUploadWaitsForTheAnswerBeforeIt) {
+TEST(ScreenshotSeries, TheFiveViewsInOneStepAndEachUploadWaitsForTheAnswerBeforeIt) {
     ShotScene s;
     std::vector<uint64_t> capturedIn;
     auto fake = s.shots->capture;
@@ -130,11 +130,13 @@ TEST(ScreenshotSeries, OneViewPerFrameAndEachUploadWaitsForTheAnswerBeforeIt) {
         answers.push_back(std::move(done));
     };
     bool called = false;
+    const uint64_t startedIn = s.engine->FrameCount();
     s.shots->TakeRoomScreenShots([&] { called = true; });
+    EXPECT_TRUE(capturedIn.empty()) << "the overlay's frame comes first";
     for (int i = 0; i < 8; ++i) s.Frame();
-    // Every view is drawn and read back in the frames right after each other, without waits.
+    // Every view is drawn and read back after the first frame, one after another, without waits.
     ASSERT_EQ(capturedIn.size(), 5u);
-    for (size_t i = 1; i < capturedIn.size(); ++i) EXPECT_EQ(capturedIn[i], capturedIn[i - 1] + 1) << i;
+    for (uint64_t frame : capturedIn) EXPECT_EQ(frame, startedIn + 1);
     // The backend still sees one upload at a time, in order: the second waits for the first answer.
     ASSERT_EQ(sides, std::vector<std::string>{"front"});
     for (size_t answered = 0; answered < 5; ++answered) {

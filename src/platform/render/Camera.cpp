@@ -8,6 +8,21 @@
 
 namespace Platform {
 
+namespace {
+Camera::ImmediateRenderer& Immediate() {
+    static Camera::ImmediateRenderer renderer;
+    return renderer;
+}
+}  // namespace
+
+void Camera::SetImmediateRenderer(ImmediateRenderer renderer) { Immediate() = std::move(renderer); }
+
+bool Camera::Render() {
+    if (!Immediate()) return false;
+    Immediate()(*this);
+    return true;
+}
+
 Camera* Camera::Main() {
     Engine* engine = Engine::Current();
     if (!engine) return nullptr;

@@ -8,6 +8,11 @@
 //
 // Camera::Main() is the first active camera tagged "MainCamera", or else the first active camera
 // at all; null when the scene has none.
+//
+// Render() draws the camera at once, outside the frame's render, through the renderer that is
+// attached to the engine (a disabled camera too): photographs of the scene in states that are
+// never shown on screen, one after another within one step.
+#include <functional>
 #include <memory>
 
 #include "platform/Component.h"
@@ -34,6 +39,13 @@ public:
     std::shared_ptr<RenderTarget> targetTexture;  // null: the screen
 
     static Camera* Main();
+
+    // Draws the scene as it is now into this camera's target (or the screen); false when no
+    // renderer is attached (logic tests without GL).
+    bool Render();
+    // The attached renderer's immediate drawing (the renderer installs it; empty: none).
+    using ImmediateRenderer = std::function<void(Camera& camera)>;
+    static void SetImmediateRenderer(ImmediateRenderer renderer);
 
     // Size of the output (render target or screen) and of the viewport inside it, in pixels.
     int OutputWidth() const;

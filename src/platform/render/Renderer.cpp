@@ -60,12 +60,19 @@ void Renderer::Attach(Engine& engine) {
     Detach();
     engine_ = &engine;
     hook_ = engine.AddHook(Phase::Render, [this] { RenderFrame(); });
+    Camera::SetImmediateRenderer([this](Camera& camera) { RenderCameraNow(camera); });
 }
 
 void Renderer::Detach() {
     if (engine_ && hook_) engine_->RemoveHook(hook_);
+    if (engine_) Camera::SetImmediateRenderer({});
     engine_ = nullptr;
     hook_ = 0;
+}
+
+void Renderer::RenderCameraNow(Camera& camera) {
+    RenderCamera(camera);
+    context_.BindDefaultFramebuffer();
 }
 
 void Renderer::RenderFrame() {

@@ -52,6 +52,8 @@ public:
     void Detach();
     // Renders every camera and the UI into the screen, and presents.
     void RenderFrame();
+    // Renders one camera now into its target (Camera::Render while attached).
+    void RenderCameraNow(Camera& camera);
     // The screen as last drawn (row 0 at the bottom).
     std::shared_ptr<Texture> ReadScreen();
     // PNG of the screen as last drawn; false (logged) when it cannot be written.

@@ -168,6 +168,30 @@ TEST(RenderTargets, CameraDrawsIntoItsTargetAndPixelsReadBack) {
     EXPECT_FALSE(Near(screen->GetPixel(1, 1), {0, 1, 0, 1}, 10)) << "the screen did not get the camera's picture";
 }
 
+TEST(RenderTargets, ADisabledCameraDrawsAtOnceOnRenderInTheSceneAsItIsThen) {
+    // Two pictures within one step, the cube moved in between, neither of them a frame's.
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    SceneObject& cube = LitCube(s);
+    s.Frame();
+    SceneObject& shotObject = s.engine->CreateObject("Shot");
+    Camera& shot = shotObject.AddComponent<Camera>();
+    shot.SetEnabled(false);
+    shot.backgroundColor = {0, 1, 0, 1};
+    shot.targetTexture = std::make_shared<RenderTarget>(64, 32);
+    shotObject.GetTransform().SetPosition({0, 0, -3});
+    shotObject.GetTransform().LookAt({0, 0, 0});
+    ASSERT_TRUE(shot.Render());
+    auto first = shot.targetTexture->ReadPixels();
+    cube.GetTransform().SetPosition({0, 5, 0});  // out of view
+    ASSERT_TRUE(shot.Render());
+    auto second = shot.targetTexture->ReadPixels();
+    EXPECT_FALSE(Near(first->GetPixel(32, 16), {0, 1, 0, 1}, 10)) << "the cube in the middle";
+    EXPECT_TRUE(Near(second->GetPixel(32, 16), {0, 1, 0, 1})) << "the cube moved away";
+    s.renderer->Detach();
+    EXPECT_FALSE(shot.Render()) << "nothing draws without a renderer";
+}
+
 TEST(RenderResources, MeshesUploadOnceAndAgainAfterAChange) {
     RenderScene s;
     ASSERT_TRUE(s.Ready());
