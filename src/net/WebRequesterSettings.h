@@ -5,11 +5,14 @@
 //     "_settings": [ { "_name": "Lokaal", "_endpoint": "http://127.0.0.1:47800", "_appKey": "0" } ],
 //     "http": { "caBundle": "", "connectTimeoutSeconds": 10, "lowSpeedLimitBytesPerSecond": 1,
 //               "lowSpeedTimeSeconds": 30, "totalTimeoutSeconds": 0, "maxBodyBytes": 268435456,
-//               "maxConnectionsPerHost": 8 },
+//               "maxConnectionsPerHost": 8 },   (the app's asset: 32, see below)
 //     "transfers": { ... the deadline and body limit by kind, see net/TransferLimits.h ... },
 //     "internetCheckUrl": "https://www.google.com/" }
 // "http", "transfers", "internetCheckUrl" and each of their members are optional (defaults as
 // shown). The product-editor scene has its own asset of the same shape.
+// Connections: over HTTP/1.1 (no pipelining) each connection carries one request per round
+// trip, so a catalogue fill of a few thousand files over a 50 ms link needs a few dozen of them
+// to stay within seconds; over HTTP/2 the same number of streams share fewer connections.
 #include <boost/json/value.hpp>
 
 #include <string>
