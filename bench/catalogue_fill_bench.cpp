@@ -6,6 +6,8 @@
 // (the records and every file the cold run cached) one after another and 8 at a time.
 //
 //   BM_Fill/<products>/<cold|warm>/<loopback|50ms>
+//   BM_FillThenRoom/<products>: a cold fill, then the furnished bathroom opened in the same app
+//                  (room_s, and room_MiB: resident memory with the room standing)
 //
 // Each app run is a child process, so its peak memory is its own. Counters:
 //   ready_s        login request to the catalogue's Ready (records)
@@ -303,9 +305,20 @@ struct RunResult {
     double frameP50 = 0, frameP99 = 0, frameMax = 0;
     long framesOver50 = 0, frames = 0;
     double updateMs = 0, renderMs = 0, restMs = 0;
+    double roomSeconds = 0, roomMiB = 0;  // with a room opened after the fill
 };
 
-RunResult RunApp(const fs::path& dataDir, int port) {
+// Resident memory of this process now, in MiB.
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// openRoom: after the fill, the same app builds the dwelling's furnished bathroom (its design's
+// products placed and drawn) and the resident memory is taken with it standing.
+RunResult RunApp(const fs::path& dataDir, int port, bool openRoom = false) {
     const fs::path assets = AssetsFor(port);
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
@@ -337,7 +350,9 @@ RunResult RunApp(const fs::path& dataDir, int port) {
         const auto start = SteadyClock::now();
         auto last = start;
         double ready = -1;
+        bool filling = true;  // frames of the fill only, not of a room opened after it
         engine.AddHook(Platform::Phase::Input, [&] {
+            if (!filling) return;
             const auto now = SteadyClock::now();
             frames.push_back(Seconds(now - last) * 1000.0);
             last = now;
@@ -347,9 +362,16 @@ RunResult RunApp(const fs::path& dataDir, int port) {
         // and drawing, and the rest (transfers handed over, end of frame, pacing).
         double tIn = 0, tTw = 0, tR = 0, updateMs = 0, renderMs = 0, restMs = 0;
         auto ms = [&] { return Seconds(SteadyClock::now() - start) * 1000.0; };
+        // TRALVO_BENCH_FRAMES=1 lists every frame over 50 ms with where its time went.
+        const bool listLong = std::getenv("TRALVO_BENCH_FRAMES") != nullptr;
         engine.AddHook(Platform::Phase::Input, [&] {
             const double t = ms();
-            if (tR > 0) restMs += t - tR;
+            if (tR > 0 && filling) {
+                restMs += t - tR;
+                if (listLong && t - tIn > 50.0)
+                    std::fprintf(stderr, "long frame at %.0f ms: %.1f ms (update %.1f, draw %.1f, after drawing %.1f)\n",
+                                 tIn, t - tIn, tTw - tIn, tR - tTw, t - tR);
+            }
             tIn = t;
         });
         engine.AddHook(Platform::Phase::Tweens, [&] {
@@ -361,16 +383,28 @@ RunResult RunApp(const fs::path& dataDir, int port) {
             renderMs += tR - tTw;
         });
         Velto::StartHeadlessLogin(engine, login);
-        const int code = app.Run();
+        int code = app.Run();
         const double complete = Seconds(SteadyClock::now() - start);
+        double roomSeconds = 0, roomMiB = 0;
+        filling = false;
+        if (openRoom && code == 0) {
+            engine.ClearQuitRequest();
+            Velto::LoginFlags room = login;
+            room.openRoom = "badkamer";
+            const auto roomStart = SteadyClock::now();
+            Velto::StartHeadlessLogin(engine, room);
+            code = app.Run();
+            roomSeconds = Seconds(SteadyClock::now() - roomStart);
+            roomMiB = ResidentMiB();
+        }
         if (!frames.empty()) frames.erase(frames.begin());  // the wait before the first frame
         std::sort(frames.begin(), frames.end());
         auto pick = [&](double q) { return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))]; };
         const long over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 50.0; });
         char line[512];
-        const int n = std::snprintf(line, sizeof line, "%d %f %f %f %f %f %ld %zu %f %f %f\n", code, ready, complete,
-                                    pick(0.5), pick(0.99), frames.empty() ? 0.0 : frames.back(), over, frames.size(),
-                                    updateMs, renderMs, restMs);
+        const int n = std::snprintf(line, sizeof line, "%d %f %f %f %f %f %ld %zu %f %f %f %f %f\n", code, ready,
+                                    complete, pick(0.5), pick(0.99), frames.empty() ? 0.0 : frames.back(), over,
+                                    frames.size(), updateMs, renderMs, restMs, roomSeconds, roomMiB);
         if (n > 0) (void)!::write(pipeFds[1], line, static_cast<size_t>(n));
         ::_exit(0);
     }
@@ -384,9 +418,9 @@ RunResult RunApp(const fs::path& dataDir, int port) {
     ::wait4(child, &status, 0, &usage);
     RunResult r;
     int code = -1;
-    if (std::sscanf(out.c_str(), "%d %lf %lf %lf %lf %lf %ld %ld %lf %lf %lf", &code, &r.readySeconds,
+    if (std::sscanf(out.c_str(), "%d %lf %lf %lf %lf %lf %ld %ld %lf %lf %lf %lf %lf", &code, &r.readySeconds,
                     &r.completeSeconds, &r.frameP50, &r.frameP99, &r.frameMax, &r.framesOver50, &r.frames, &r.updateMs,
-                    &r.renderMs, &r.restMs) == 11)
+                    &r.renderMs, &r.restMs, &r.roomSeconds, &r.roomMiB) == 13)
         r.ok = code == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return r;
@@ -496,8 +530,10 @@ void BM_Fill(benchmark::State& state, size_t products, bool warm, int delayMs) {
     }
     const double n = std::max(1, run);
     const auto paths = FilesOf(backend, warmDir);
-    const double curlSerial = CurlFetch(paths, port, backend.Token(), 1);
-    const double curl8 = CurlFetch(paths, port, backend.Token(), 8);
+    // TRALVO_BENCH_NO_CURL=1 leaves curl out (quicker rounds while tuning; the ratio reads 0).
+    const bool curl = std::getenv("TRALVO_BENCH_NO_CURL") == nullptr;
+    const double curlSerial = curl ? CurlFetch(paths, port, backend.Token(), 1) : 0.0;
+    const double curl8 = curl ? CurlFetch(paths, port, backend.Token(), 8) : 0.0;
     state.counters["products"] = static_cast<double>(backend.ProductIds().size());
     state.counters["files"] = static_cast<double>(paths.size());
     state.counters["ready_s"] = ready / n;
@@ -516,6 +552,32 @@ void BM_Fill(benchmark::State& state, size_t products, bool warm, int delayMs) {
     state.counters["ratio_to_curl8"] = curl8 > 0 ? (complete / n) / curl8 : 0;
 }
 
+// The memory a resident's phone needs: a cold fill of every product, then the furnished
+// bathroom built and standing in the same app. peak_MiB is the process's peak, room_MiB its
+// resident memory with the room open, room_s the time from the room's request to standing.
+void BM_FillThenRoom(benchmark::State& state, size_t products) {
+    Platform::Log::SetLevel(Platform::LogLevel::Error);
+    Backend& backend = BackendFor(products);
+    RunResult last;
+    for (auto _ : state) {
+        const fs::path dir = backend.Dir() / "room";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        last = RunApp(dir, backend.Port(), true);
+        fs::remove_all(dir);
+        if (!last.ok) {
+            state.SkipWithError("the app run failed, did not complete every product or the room did not stand");
+            return;
+        }
+        state.SetIterationTime(last.completeSeconds + last.roomSeconds);
+    }
+    state.counters["products"] = static_cast<double>(backend.ProductIds().size());
+    state.counters["complete_s"] = last.completeSeconds;
+    state.counters["room_s"] = last.roomSeconds;
+    state.counters["peak_MiB"] = last.peakMiB;
+    state.counters["room_MiB"] = last.roomMiB;
+}
+
 void Register() {
     struct Case {
         size_t products;
@@ -532,6 +594,11 @@ void Register() {
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
+    for (size_t products : {size_t{500}, size_t{2000}})
+        benchmark::RegisterBenchmark(("BM_FillThenRoom/" + std::to_string(products)).c_str(), BM_FillThenRoom, products)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
 }
 
 }  // namespace

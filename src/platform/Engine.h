@@ -114,6 +114,12 @@ public:
         exitCode_ = exitCode;
     }
     bool QuitRequested() const { return quitRequested_; }
+    // Takes a quit request back, so the loop can run again (a benchmark's second step in the
+    // same process).
+    void ClearQuitRequest() {
+        quitRequested_ = false;
+        exitCode_ = 0;
+    }
     int ExitCode() const { return exitCode_; }
 
     // --- Resting: an app with nothing to do draws nothing and sleeps until something happens ---
