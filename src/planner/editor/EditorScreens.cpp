@@ -179,11 +179,13 @@ void UI_ProductEditorSelect::Select(size_t index) {
 
 void UI_ProductEditorSelect::Load() {
     if (!selected_ || *selected_ >= products_.size()) {
+        Platform::Log::Info("[UI_ProductEditorSelect.Load] nothing selected");
         status_->text = "Kies eerst een product.";
         return;
     }
     if (!EditorDevice::HasMouse || !EditorDevice::HasMouse()) return;
     const auto& ref = products_[*selected_];
+    Platform::Log::Info("[UI_ProductEditorSelect.Load] opening test product " + ref.ID);
     EditorSelection::SelectedReference = ref;
     EditorSelection::SelectedProduct = Velto::ProductCatalogue::Instance().FindProductMetaDataByID(ref.ID);
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(ProductSelectedEvent{});
@@ -303,6 +305,8 @@ UI_ProductEditor& UI_ProductEditor::Build(SceneObject& owner) {
         MouseMenu::CloseCurrent();
         for (Platform::Transform* child : c->GetTransform().Children())
             if (!child->Object().GetComponentInChildren<Platform::Camera>(true)) child->Object().SetActive(false);
+        if (auto* screen = c->Object().GetEngine().FindObjectOfType<UI_ProductEditor>(); screen && screen->canvas)
+            screen->canvas->SetActive(false);
         ArvoTools::GlobalEvents::GlobalEventsManager::Raise(PreviewProductEvent{});
     }));
     screen.connections_.push_back(exit.onClick.Add([] {
@@ -646,6 +650,8 @@ void UI_ProductEditorPreview::Back() {
     if (auto* ctl = EditController::Instance())
         for (Platform::Transform* child : ctl->GetTransform().Children())
             if (child->Object().Name().find(" Gizmo") == std::string::npos) child->Object().SetActive(true);
+    if (auto* screen = Object().GetEngine().FindObjectOfType<UI_ProductEditor>(); screen && screen->canvas)
+        screen->canvas->SetActive(true);
     ArvoTools::GlobalEvents::GlobalEventsManager::Raise(ExitPreviewProductEvent{});
 }
 
