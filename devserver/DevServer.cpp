@@ -562,6 +562,7 @@ bool DevServer::Start(const DevServerOptions& options, std::string* error) {
     AddConfigurationRoutes(impl.state, http);
     AddQuestionRoutes(impl.state, http);
     AddCatalogueRoutes(impl.state, http);
+    AddPlannerRoutes(impl.state, http);
 
     if (options.port == 0) {
         impl.port = http.bind_to_any_port(options.host);

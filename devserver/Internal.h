@@ -135,9 +135,14 @@ void AddLocationRoutes(ServerState& state, httplib::Server& server);
 void AddConfigurationRoutes(ServerState& state, httplib::Server& server);
 void AddQuestionRoutes(ServerState& state, httplib::Server& server);
 void AddCatalogueRoutes(ServerState& state, httplib::Server& server);
+void AddPlannerRoutes(ServerState& state, httplib::Server& server);
 
 // Response forms shared by routes: a sub-area object (location form) and a configuration.
 boost::json::object SubAreaJson(const SubAreaRow& row);
+// One location object with its sub-areas (LocationRoutes.cpp); kLocationColumns is the SELECT
+// list the row must come from.
+extern const char* const kLocationColumns;
+boost::json::object LocationJson(StoreSession& s, const Caller& caller, const SqlRow& l);
 boost::json::array QuestionsJson(StoreSession& s, const Caller& caller, const SubAreaRow& subArea);
 boost::json::object ConfigurationJson(StoreSession& s, const Caller& caller, const SubAreaRow& subArea);
 

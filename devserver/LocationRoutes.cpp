@@ -26,6 +26,8 @@ std::vector<SubAreaRow> SubAreasOf(StoreSession& s, const Caller& caller, std::s
     return out;
 }
 
+}  // namespace
+
 json::object LocationJson(StoreSession& s, const Caller& caller, const SqlRow& l) {
     json::object o;
     o["id"] = l.Text(0);
@@ -47,10 +49,8 @@ json::object LocationJson(StoreSession& s, const Caller& caller, const SqlRow& l
     return o;
 }
 
-constexpr const char* kLocationColumns =
+const char* const kLocationColumns =
     "SELECT id, type, street, house_number, addition, zip_code, city, country, tenant_end_date FROM locations ";
-
-}  // namespace
 
 json::object SubAreaJson(const SubAreaRow& row) {
     json::object o;

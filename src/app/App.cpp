@@ -14,6 +14,7 @@
 #include "input/InputTemplates.h"
 #include "products/ProductsTemplates.h"
 #include "tenant/TenantTemplates.h"
+#include "planner/PlannerTemplates.h"
 #include "room/RoomTemplates.h"
 #include "session/AppComponent.h"
 #include "session/CentralManager.h"
@@ -264,6 +265,7 @@ void App::RegisterTemplates() {
     Velto::RegisterRoomTemplates();
     Velto::RegisterProductsTemplates();
     Velto::RegisterTenantTemplates();
+    Velto::RegisterPlannerTemplates();
     Velto::RegisterEditorTemplates();
     RegisterShellTemplates();
 }

@@ -625,6 +625,19 @@ void ProductController::SetProductReplacements(const Product& product, const std
     if (it != replacementData.end()) it->second = options;
 }
 
+bool ProductController::RemoveProductReplacement(const ProductUniqueID& id, const std::string& optionId) {
+    auto it = replacementData.find(id);
+    if (it == replacementData.end()) return false;
+    auto& options = it->second;
+    const size_t before = options.size();
+    options.erase(std::remove_if(options.begin(), options.end(),
+                                 [&optionId](const ProductOption& o) { return o.ID == optionId; }),
+                  options.end());
+    if (options.size() == before) return false;
+    UpdateVariationGroups();
+    return true;
+}
+
 bool ProductController::TryUpdateProductUniqueID(const Product& product, const Vector3& lastPosition) {
     const ProductUniqueID old = MakeUniqueID(&product, lastPosition);
     auto it = replacementData.find(old);

@@ -137,6 +137,9 @@ public:
     std::vector<ProductOption> GetProductReplacements(const Product& product) const;
     // Replaces the options of the product's identity (its choices followed a variation change).
     void SetProductReplacements(const Product& product, const std::vector<ProductOption>& options);
+    // Takes the options with this product id ("null": the empty place) off the identity; true
+    // when one was there. A planner who switches a replacement off takes it from the residents.
+    bool RemoveProductReplacement(const ProductUniqueID& id, const std::string& optionId);
     bool TryUpdateProductUniqueID(const Product& product, const Platform::Vector3& lastPosition);
     std::vector<std::shared_ptr<Data::ProductData>> GetPossibleProductReplacements(const Product& product) const;
 
