@@ -1,13 +1,17 @@
 #include "tenant/TenantChoicePanel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "catalogue/ProductCatalogue.h"
 #include "core/Formatter.h"
+#include "core/UserNotice.h"
+#include "data/Variation.h"
 #include "data/Product.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/Texture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/UIBuild.h"
 #include "products/Product.h"
 #include "tenant/TenantConfig.h"
@@ -29,44 +33,48 @@ struct TileContent {
     bool none = false;  // the "Geen" choice
 };
 
-// One tile at (x, y) from the card's top-left corner; returns its button.
-Button& MakeTile(Platform::SceneObject& parent, const TileContent& tile, float x, float y) {
-    const float w = UI_TenantChoicePanel::kTileWidth, h = UI_TenantChoicePanel::kTileHeight;
+// One tile at (x, y) from the card's top-left corner, `w` x `h` canvas units; returns its button.
+Button& MakeTile(Platform::SceneObject& parent, const TileContent& tile, float x, float y, float w, float h) {
+    const float k = h / UI_TenantChoicePanel::kTileHeight;  // the tile's parts follow its size
+    // Text keeps a readable size however small the tile gets.
+    const float t = std::max(24.0f, 30 * k), pt = std::max(24.0f, 28 * k);
     // The frame: accent blue when chosen, a faint line otherwise.
     Image& frame = Build::Panel(parent, "Tile " + tile.title, {0, 1}, {x, -y}, {w, h},
-                                tile.selected ? Style::Primary : Style::Secondary, 30);
-    Image& inner = Build::Panel(frame.Object(), "Inner", {0.5f, 0.5f}, {0, 0}, {w - 12, h - 12}, Style::Surface, 25);
+                                tile.selected ? Style::Primary : Style::Secondary, 30 * k);
+    Image& inner = Build::Panel(frame.Object(), "Inner", {0.5f, 0.5f}, {0, 0}, {w - 12, h - 12}, Style::Surface, 25 * k);
     inner.raycastTarget = false;
-    Image& picture = Build::Panel(inner.Object(), "Picture", {0.5f, 1}, {0, -12}, {w - 36, 150},
-                                  kPlaceholder, 18);
+    // The picture takes what the two text lines leave.
+    const float pictureH = std::max(40.0f, h - 12 - 24 * k - (12 * k + pt + 10) - (t + 12));
+    Image& picture = Build::Panel(inner.Object(), "Picture", {0.5f, 1}, {0, -12 * k}, {w - 36 * k, pictureH},
+                                  kPlaceholder, 18 * k);
     picture.raycastTarget = false;
     if (tile.picture && !tile.none) {
         picture.sprite = tile.picture;
         picture.color = Style::Surface;  // a picture is shown untinted
     }
     if (!tile.picture || tile.none) {
-        Text& mark = Build::Label(picture.Object(), "Mark", tile.none ? "Geen" : "", 34, TextAnchor::MiddleCenter,
+        Text& mark = Build::Label(picture.Object(), "Mark", tile.none ? "Geen" : "", 34 * k, TextAnchor::MiddleCenter,
                                   Style::MutedInk);
         mark.Rect()->Stretch();
     }
-    Text& title = Build::Label(inner.Object(), "Title", tile.none ? "Geen" : tile.title, 30, TextAnchor::MiddleCenter,
+    Text& title = Build::Label(inner.Object(), "Title", tile.none ? "Geen" : tile.title, t, TextAnchor::MiddleCenter,
                                Style::Ink);
     title.Rect()->anchorMin = {0, 0};
     title.Rect()->anchorMax = {1, 0};
     title.Rect()->pivot = {0.5f, 0};
-    title.Rect()->anchoredPosition = {0, 50};
-    title.Rect()->sizeDelta = {-20, 44};
+    title.Rect()->anchoredPosition = {0, 12 * k + pt + 10};
+    title.Rect()->sizeDelta = {-16, t + 12};
     title.bestFit = true;
     title.resizeTextMinSize = 20;
-    title.resizeTextMaxSize = 30;
+    title.resizeTextMaxSize = t;
     title.wrap = false;
-    Text& price = Build::Label(inner.Object(), "Price", tile.price, 28, TextAnchor::MiddleCenter,
+    Text& price = Build::Label(inner.Object(), "Price", tile.price, pt, TextAnchor::MiddleCenter,
                                tile.selected ? Style::Primary : Style::MutedInk);
     price.Rect()->anchorMin = {0, 0};
     price.Rect()->anchorMax = {1, 0};
     price.Rect()->pivot = {0.5f, 0};
-    price.Rect()->anchoredPosition = {0, 12};
-    price.Rect()->sizeDelta = {-20, 38};
+    price.Rect()->anchoredPosition = {0, 12 * k};
+    price.Rect()->sizeDelta = {-20, pt + 8};
     auto& button = frame.Object().AddComponent<Button>();
     // The frame keeps its own colour: chosen or not is drawn by the rebuild, not by a tint.
     button.targetGraphic = nullptr;
@@ -86,6 +94,14 @@ Text& RowLabel(Platform::SceneObject& parent, const std::string& text, float y, 
 
 std::string Euro(float amount) { return ArvoTools::Util::Formatter::ToDutchCurrencyString(amount); }
 
+Vector2 CanvasSize(const Platform::SceneObject& o) {
+    if (const Canvas* c = o.GetComponentInParent<Canvas>()) {
+        const Vector2 size = c->Size();
+        if (size.x > 1 && size.y > 1) return size;
+    }
+    return {1080, 1920};
+}
+
 }  // namespace
 
 UI_TenantChoicePanel& UI_TenantChoicePanel::Build(Platform::SceneObject& canvas, TenantConfig& config) {
@@ -104,6 +120,30 @@ void UI_TenantChoicePanel::OnDestroy() {
     tileClicks_.clear();
 }
 
+std::shared_ptr<Platform::Texture> UI_TenantChoicePanel::PictureOf(Data::VariationGroup& group, Data::VariationData& v) {
+    if (group.Type != Data::VariationType::subProduct || v.SubProductID.empty()) return v.Picture;
+    // A sub-product choice shows the sub-product's own picture, fetched when it has none yet.
+    auto record = ProductCatalogue::Instance().FindProductMetaDataByID(v.SubProductID);
+    if (!record) {
+        if (reported_.insert(v.SubProductID).second)
+            Velto::UserNotice::ShowMessage("Foutmelding ", "Kan subproduct met " + v.SubProductID + " niet vinden", {},
+                                           "OK");
+        return nullptr;
+    }
+    auto picture = record->Picture();
+    if (!picture) pending_.push_back(record);
+    return picture;
+}
+
+void UI_TenantChoicePanel::Update() {
+    // A picture that arrives while the panel is open is shown at once.
+    for (const auto& weak : pending_)
+        if (auto record = weak.lock(); record && record->HasPicture()) {
+            Refresh();
+            return;
+        }
+}
+
 void UI_TenantChoicePanel::Refresh() {
     if (Platform::SceneObject* old = card_.Get()) {
         old->SetActive(false);
@@ -112,21 +152,45 @@ void UI_TenantChoicePanel::Refresh() {
     card_ = {};
     tiles_ = 0;
     top_ = 0;
+    lineEnd_ = {0, 0};
+    pending_.clear();
     tileClicks_.clear();
     TenantConfig* config = config_.Get();
     Velto::Product* product = config ? config->PanelProduct() : nullptr;
     if (!config || !config->IsShowingTenantChoices() || !product) return;
 
-    const float width = 1080 - 2 * 24;
+    // Phone and tablet in portrait: a card along the bottom, tiles in lines across it. Landscape
+    // (tablet, desktop): a column at the right, three tiles a line, the room free beside it.
+    // Tiles shrink (to no less than kMinTileHeight) until the card fits the screen's height.
+    const Vector2 screen = CanvasSize(Object());
+    const bool wide = screen.x > screen.y;
     const auto& rows = config->Rows();
-    const int rowCount = static_cast<int>(rows.size()) + (config->OptionGroup() ? 1 : 0);
-    const float rowHeight = kRowLabel + kTileHeight + kTileGap;
-    const float height = 130 + rowCount * rowHeight + 16;
+    UI_TenantProductOptionGroup* group = config->OptionGroup();
+    std::vector<size_t> counts;
+    for (const auto& row : rows) counts.push_back(row.items.size());
+    if (group) counts.push_back(group->Items().size());
+    const float available = wide ? screen.y - 2 * kEdge : screen.y * 0.7f;
+    float tileH = kTileHeight, tileW = kTileWidth, width = 0, height = 0;
+    size_t perLine = 1;
+    for (;;) {
+        width = wide ? 2 * kMargin + 3 * tileW + 2 * kTileGap : std::min(screen.x - 2 * kEdge, 1400.0f);
+        // In portrait three tiles share the card's width, so long names fit.
+        if (!wide) tileW = std::clamp((width - 2 * kMargin - 2 * kTileGap) / 3, tileW, 320.0f);
+        perLine = std::max<size_t>(1, static_cast<size_t>((width - 2 * kMargin + kTileGap) / (tileW + kTileGap)));
+        size_t lines = 0;
+        for (size_t n : counts) lines += std::max<size_t>(1, (n + perLine - 1) / perLine);
+        height = kHeader + counts.size() * kRowLabel + lines * (tileH + kTileGap) + 16;
+        if (height <= available || tileH <= kMinTileHeight) break;
+        tileH = std::max(kMinTileHeight, tileH - 10);
+        tileW = tileH * kTileWidth / kTileHeight;
+    }
 
-    Image& card = Build::Panel(Object(), "ChoicePanel", {0.5f, 0}, {0, 24}, {width, height},
-                               Style::Surface, Style::Radius);
+    const Vector2 anchor = wide ? Vector2(1, 0) : Vector2(0.5f, 0);
+    const Vector2 at = wide ? Vector2(-kEdge, kEdge) : Vector2(0, kEdge);
+    lineEnd_ = wide ? Vector2(screen.x - kEdge - width, kEdge + height * 0.5f) : Vector2(screen.x * 0.5f, kEdge + height);
+    Image& card = Build::Panel(Object(), "ChoicePanel", anchor, at, {width, height}, Style::Surface, Style::Radius);
     card_ = card.Object().MakeRef();
-    top_ = 24 + height;
+    top_ = kEdge + height;
     Text& header = Build::Label(card.Object(), "Header", product->Data() ? product->Data()->Name : "Product", 46,
                                 TextAnchor::MiddleLeft, Style::Ink);
     header.Rect()->anchorMin = {0, 1};
@@ -150,51 +214,55 @@ void UI_TenantChoicePanel::Refresh() {
         }));
         header.Rect()->sizeDelta = {-2 * kMargin - 350, 72};
     }
-    float y = 120;
+    float y = kHeader - 10;
+    // One group's tiles, `perLine` to a line.
+    auto lay = [&](size_t count, auto&& make) {
+        for (size_t t = 0; t < count; ++t) {
+            const float x = kMargin + static_cast<float>(t % perLine) * (tileW + kTileGap);
+            const float top = y + kRowLabel + static_cast<float>(t / perLine) * (tileH + kTileGap);
+            make(t, x, top);
+            ++tiles_;
+        }
+        y += kRowLabel + std::max<size_t>(1, (count + perLine - 1) / perLine) * (tileH + kTileGap);
+    };
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto& row = rows[r];
         RowLabel(card.Object(), row.VariationGroup ? row.VariationGroup->Name : "", y, width);
-        float x = kMargin;
-        for (size_t t = 0; t < row.items.size(); ++t) {
+        lay(row.items.size(), [&](size_t t, float x, float top) {
             const auto& v = row.items[t];
             TileContent tile;
             tile.title = v->Name;
             tile.price = Euro(v->AppPrice);
-            tile.picture = v->Picture;
+            tile.picture = row.VariationGroup ? PictureOf(*row.VariationGroup, *v) : v->Picture;
             tile.selected = row.selected == static_cast<int>(t);
             tile.none = v->IsNullVariation();
-            Button& b = MakeTile(card.Object(), tile, x, y + kRowLabel);
+            Button& b = MakeTile(card.Object(), tile, x, top, tileW, tileH);
             tileClicks_.push_back(b.onClick.Add([self, r, t] {
                 UI_TenantChoicePanel* p = self.Get();
                 if (TenantConfig* c = p ? p->config_.Get() : nullptr) c->SelectTile(r, t);
             }));
-            x += kTileWidth + kTileGap;
-            ++tiles_;
-        }
-        y += rowHeight;
+        });
     }
-    if (UI_TenantProductOptionGroup* group = config->OptionGroup()) {
+    if (group) {
         RowLabel(card.Object(), group->txtName, y, width);
-        float x = kMargin;
         const auto& entries = group->Items();
-        for (size_t i = 0; i < entries.size(); ++i) {
+        lay(entries.size(), [&](size_t i, float x, float top) {
             const auto& entry = entries[i];
             TileContent tile;
             auto record = entry.IsNone() ? nullptr : ProductCatalogue::Instance().FindProductMetaDataByID(entry.Option.ID);
             tile.none = !record;
             tile.title = entry.txtTitle;
             tile.picture = record ? record->Picture() : nullptr;
+            if (record && !tile.picture) pending_.push_back(record);
             tile.price = entry.txtPrice;
             tile.selected = entry.IsSelected;
-            Button& b = MakeTile(card.Object(), tile, x, y + kRowLabel);
+            Button& b = MakeTile(card.Object(), tile, x, top, tileW, tileH);
             b.interactable = !entry.IsSelected && !group->IsSwapping();
             tileClicks_.push_back(b.onClick.Add([self, i] {
                 UI_TenantChoicePanel* p = self.Get();
                 if (TenantConfig* c = p ? p->config_.Get() : nullptr) c->SelectOption(i);
             }));
-            x += kTileWidth + kTileGap;
-            ++tiles_;
-        }
+        });
     }
 }
 

@@ -7,10 +7,13 @@
 #include "core/GlobalEventsManager.h"
 #include "data/Json.h"
 #include "data/Product.h"
+#include "input/DeviceSensors.h"
+#include "input/MainCam.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/SceneObject.h"
 #include "products/Product.h"
+#include "products/ProductCarousel.h"
 #include "products/ProductController.h"
 #include "room/RoomObject.h"
 #include "room/SubAreaBuilder.h"
@@ -94,6 +97,8 @@ void TenantConfig::Update() {
 }
 
 void TenantConfig::OnDestroy() {
+    // Leaving the room leaves the head-mounted view too: no other screen has a way back.
+    if (IsInVR()) ArvoTools::Control::VRMode::SetOn(false);
     previewHidden_.Disconnect();
     Unsubscribe();
     readyConnection_.Disconnect();
@@ -163,14 +168,17 @@ void TenantConfig::OnGlobalTap(ArvoTools::Input::TappedEventArgs& e) {
     HideTenantChoiceWindow();
 }
 
-void TenantConfig::OnVariationChanged(VariationChangedEvent&) {
-    // Another product of the room may share the group: the open rows follow its current choice.
-    if (!isShowingTenantChoices) return;
+void TenantConfig::OnVariationChanged(VariationChangedEvent& e) {
+    // Another product of the room may share the group: the open rows follow the choice. The
+    // event's own name decides, not the groups' current choice, which the products set as
+    // they hear the same event (perhaps after this screen).
+    if (!isShowingTenantChoices || !e.VariationGroup) return;
+    Velto::Product* product = PanelProduct();
+    if (e.VariationGroup->IsLocal && (!product || e.IdOfProductCalled != MakeUniqueID(product).ID)) return;
     for (auto& row : items_Variations) {
-        auto current = row.VariationGroup ? row.VariationGroup->CurrentVariation() : nullptr;
-        row.selected = -1;
-        for (size_t i = 0; current && i < row.items.size(); ++i)
-            if (row.items[i]->Name == current->Name) row.selected = static_cast<int>(i);
+        if (!row.VariationGroup || row.VariationGroup->Name != e.VariationGroup->Name) continue;
+        for (size_t i = 0; i < row.items.size(); ++i)
+            if (row.items[i]->Name == e.VariationName) row.selected = static_cast<int>(i);
     }
 }
 
@@ -210,6 +218,13 @@ void TenantConfig::SpawnDots() {
     RemoveDots();
     ProductController* controller = ProductController::Instance();
     if (!controller) return;
+    // The head-mounted view has no screen to put dots on: its carousel walks the products.
+    if (ArvoTools::Control::VRMode::IsOn()) {
+        if (ProductCarousel* carousel = ProductCarousel::Instance()) carousel->Init();
+        Notify();
+        return;
+    }
+    if (ProductCarousel* carousel = ProductCarousel::Instance()) carousel->Hide();
     for (Velto::Product* p : controller->DesignProducts()) {
         if (!p || p->IsBeingDestroyed() || !OffersChoice(*p)) continue;
         auto dot = std::make_shared<UI_ProductTracker>();
@@ -373,6 +388,10 @@ void TenantConfig::SelectOption(size_t index) {
         step.previousId = before->Data() && !before->Data()->ID.empty() ? before->Data()->ID : std::string("null");
         step.removedChange = before;
         step.at = before->GetTransform().Position();
+        if (before->Data())
+            for (const auto& g : before->Data()->VariationGroups())
+                if (g)
+                    if (auto current = g->CurrentVariation()) step.choices.emplace_back(g->Name, current->Name);
     }
     currentProductOptionGroup->Select(index);
     // A swap started when the product that stood there is gone from the room.
@@ -419,6 +438,8 @@ bool TenantConfig::Undo() {
                                [&step](const UI_TenantProductOptionItem& i) { return i.Option.ID == step.previousId; });
         if (it == items.end()) return false;
         undoing_ = true;
+        // The product comes back with the choices it had when it was replaced.
+        restoreChoices_ = step.choices;
         currentProductOptionGroup->Select(static_cast<size_t>(it - items.begin()));
         undoing_ = false;
         // Neither the swap nor its undoing is left as an unsaved change.
@@ -437,6 +458,18 @@ void TenantConfig::OnProductSwapped(Velto::Product& made) {
     for (auto& step : undo_)
         if (!step.product.Get() && glm::distance(step.at, made.GetTransform().Position()) < 1e-3f)
             step.product = made.MakeRef<Velto::Product>();
+    if (!restoreChoices_.empty() && made.Data()) {
+        const auto choices = std::move(restoreChoices_);
+        restoreChoices_.clear();
+        for (const auto& [groupName, variationName] : choices)
+            for (const auto& g : made.Data()->VariationGroups()) {
+                if (!g || g->Name != groupName) continue;
+                auto current = g->CurrentVariation();
+                if (current && current->Name == variationName) continue;
+                for (const auto& v : g->Variations)
+                    if (v && v->Name == variationName) Velto::Product::ChangeVariation(*g, *v, MakeUniqueID(&made));
+            }
+    }
     // The dot and the panel follow the new product.
     panelProduct_ = made.MakeRef<Velto::Product>();
     if (selectedDot) selectedDot->Product = made.MakeRef<Velto::Product>();
@@ -507,6 +540,93 @@ void TenantConfig::HideOrderPreview() {
     if (orderPreview.IsShown()) orderPreview.Hide();
     else showingPreview_ = false;
     Notify();
+}
+
+// ---- VR ----
+
+namespace {
+
+Velto::Control::MainCam* SceneCamera() {
+    Platform::Engine* engine = Platform::Engine::Current();
+    return engine ? engine->FindObjectOfType<Velto::Control::MainCam>() : nullptr;
+}
+
+void CameraToOrigin(Velto::Control::MainCam* camera) {
+    if (!camera) return;
+    camera->Object().GetTransform().SetPosition(Platform::Vector3(0.0f));
+    camera->Object().GetTransform().SetRotation(Platform::IdentityRotation());
+}
+
+}  // namespace
+
+bool TenantConfig::IsInVR() const { return ArvoTools::Control::VRMode::IsOn(); }
+
+void TenantConfig::VRButtonClicked() {
+    if (IsInVR()) SwapToNormal();
+    else SwapToVR();
+}
+
+void TenantConfig::SwapToVR() {
+    using ArvoTools::Control::VRMode;
+    if (!VRMode::IsAvailable()) {
+        Platform::Log::Info("[TenantConfig.SwapToVR] no head-mounted view on this device");
+        Velto::UserNotice::Notify("VR is niet beschikbaar op dit apparaat");
+        return;
+    }
+    if (vrSwitching_ || VRMode::IsOn()) return;
+    vrSwitching_ = true;
+    HideTenantChoiceWindow();
+    Velto::Control::MainCam* camera = SceneCamera();
+    CameraToOrigin(camera);
+    ProductController* controller = ProductController::Instance();
+    if (controller) controller->HideProducts();
+    VRMode::SetOn(true);
+    CameraToOrigin(camera);
+    if (camera) camera->FadeInVR();
+    SpawnDots();
+    auto self = MakeRef<TenantConfig>();
+    Object().GetEngine().WaitSeconds(Token(), kVRSettleSeconds, [self] {
+        TenantConfig* me = self.Get();
+        if (!me) return;
+        me->vrSwitching_ = false;
+        if (Velto::Control::MainCam* cam = SceneCamera()) cam->SetEnabled(false);
+        if (ProductController* c = ProductController::Instance()) c->PlaySpawnAnimation();
+        me->Notify();
+    });
+    Notify();
+}
+
+void TenantConfig::SwapToNormal() {
+    if (vrSwitching_ || !IsInVR()) return;
+    vrSwitching_ = true;
+    auto self = MakeRef<TenantConfig>();
+    Object().GetEngine().WaitEndOfFrame(Token(), [self] {
+        TenantConfig* me = self.Get();
+        if (!me) return;
+        Velto::Control::MainCam* camera = SceneCamera();
+        CameraToOrigin(camera);
+        auto faded = [self] {
+            TenantConfig* t = self.Get();
+            if (!t) return;
+            ArvoTools::Control::VRMode::SetOn(false);
+            t->RemoveDots();
+            if (ProductCarousel* carousel = ProductCarousel::Instance()) carousel->Hide();
+            t->vrSwitching_ = false;
+            t->dotWait_ = t->Object().GetEngine().WaitSeconds(t->Token(), 1.0, [self] {
+                if (TenantConfig* again = self.Get()) {
+                    again->dotWait_ = {};
+                    again->SpawnDots();
+                }
+            });
+            t->Notify();
+        };
+        if (camera) {
+            camera->SetEnabled(true);
+            camera->FadeOutVR(faded);
+        } else {
+            faded();
+        }
+    });
 }
 
 void TenantConfig::BlockTenantInput() {

@@ -131,6 +131,16 @@ public:
     void ShowOrderPreview();
     void HideOrderPreview();
     void BlockTenantInput();
+    bool IsShowingProductPrices() const { return showingPrices_; }
+
+    // --- VR ---
+    // Switches to whichever view is not active. Where the device has no head-mounted view (a
+    // desktop) the resident is told "VR is niet beschikbaar op dit apparaat" and nothing changes.
+    void VRButtonClicked();
+    void SwapToVR();
+    void SwapToNormal();
+    bool IsInVR() const;
+    static constexpr double kVRSettleSeconds = 3.5;
 
     void Start() override;
     void Update() override;
@@ -178,7 +188,10 @@ private:
         std::string previousId;              // replacement: the product that stood there
         const void* removedChange = nullptr; // replacement: the removed product's entry
         Platform::Vector3 at{0.0f};           // replacement: the place
+        // replacement: the replaced product's choices (group, variation), given back on undo
+        std::vector<std::pair<std::string, std::string>> choices;
     };
+    std::vector<std::pair<std::string, std::string>> restoreChoices_;
     std::vector<UndoStep> undo_;
     bool undoing_ = false;
     void OnProductSwapped(Velto::Product& made);
@@ -187,6 +200,7 @@ private:
     Platform::Connection previewHidden_;
     Platform::Connection readyConnection_;
     Platform::WaitHandle dotWait_{};
+    bool vrSwitching_ = false;
 };
 
 }  // namespace Velto::UI

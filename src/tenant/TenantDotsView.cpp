@@ -1,9 +1,13 @@
 #include "tenant/TenantDotsView.h"
 
+#include <string>
+
+#include "data/Product.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/Transform.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/UIBuild.h"
 #include "products/Product.h"
 #include "tenant/TenantChoicePanel.h"
@@ -16,7 +20,13 @@ using Platform::Vector2;
 
 namespace {
 
-constexpr Vector2 kCanvas{1080, 1920};
+Vector2 CanvasSize(const Platform::SceneObject& o) {
+    if (const Canvas* c = o.GetComponentInParent<Canvas>()) {
+        const Vector2 size = c->Size();
+        if (size.x > 1 && size.y > 1) return size;
+    }
+    return {1080, 1920};
+}
 constexpr Platform::Color kVisited{0.62f, 0.66f, 0.72f, 1};
 
 }  // namespace
@@ -59,7 +69,11 @@ void UI_TenantDotsView::Refresh() {
     for (const auto& dot : config->Dots()) {
         const bool viewing = dot->currentType == UI_ProductTracker::TrackerType::Viewing;
         const float size = viewing ? kDotSize * 1.25f : kDotSize;
-        Image& ring = Build::Panel(root.Object(), "Dot", {0, 0}, {0, 0}, {size, size}, Style::Surface, size / 2);
+        // Named after its product, so that a script (or a person reading the tree) finds it.
+        Velto::Product* product = dot->Product.Get();
+        const std::string name =
+            "Dot " + (product && product->Data() && !product->Data()->Name.empty() ? product->Data()->Name : "Geen");
+        Image& ring = Build::Panel(root.Object(), name, {0, 0}, {0, 0}, {size, size}, Style::Surface, size / 2);
         Image& core = Build::Panel(ring.Object(), "Core", {0.5f, 0.5f}, {0, 0}, {size - 20, size - 20},
                                    dot->currentType == UI_ProductTracker::TrackerType::Visited ? kVisited : Style::Primary,
                                    (size - 20) / 2);
@@ -92,7 +106,8 @@ bool UI_TenantDotsView::DotPosition(size_t index, Vector2& out) const {
     const Platform::Vector3 world = front ? front->Position() : product->GetTransform().Position();
     const Platform::Vector3 vp = camera->WorldToViewportPoint(world);
     if (vp.z <= 0) return false;
-    out = Vector2(vp.x * kCanvas.x, vp.y * kCanvas.y);
+    const Vector2 canvas = CanvasSize(Object());
+    out = Vector2(vp.x * canvas.x, vp.y * canvas.y);
     return true;
 }
 
@@ -114,7 +129,7 @@ void UI_TenantDotsView::LateUpdate() {
         }
     }
     Vector2 end = lineEndpoint;
-    if (UI_TenantChoicePanel* p = panel.Get(); p && p->TopEdge() > 0) end = Vector2(kCanvas.x / 2, p->TopEdge());
+    if (UI_TenantChoicePanel* p = panel.Get(); p && p->TopEdge() > 0) end = p->LineEnd();
     for (size_t i = 0; i < line_.size(); ++i) {
         Platform::SceneObject* d = line_[i].Get();
         if (!d) continue;

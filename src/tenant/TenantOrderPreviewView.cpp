@@ -59,7 +59,7 @@ void UI_TenantOrderPreviewView::Refresh() {
     root_ = backdrop.Object().MakeRef();
     const float width = 1080 - 2 * 48;
     const auto& items = preview.OrderList();
-    const float height = 170 + items.size() * kLineHeight + 170;
+    const float height = 170 + items.size() * kLineHeight + 270;
     Image& card = Build::Panel(backdrop.Object(), "Card", {0.5f, 0.5f}, {0, 0}, {width, height}, Style::Surface,
                                Style::Radius);
     Place(Build::Label(card.Object(), "Title", "Uw keuzes", 52, TextAnchor::MiddleLeft, Style::Ink), {0, 1}, {1, 1},
@@ -76,8 +76,10 @@ void UI_TenantOrderPreviewView::Refresh() {
         std::string detail = item.variationField;
         while (!detail.empty() && detail.back() == '\n') detail.pop_back();
         for (auto& c : detail)
-            if (c == '\n') c = ',';
-        Place(Build::Label(row.Object(), "Detail", detail, 28, TextAnchor::MiddleLeft, Style::MutedInk), {0, 0},
+            if (c == '\n') c = '\x1f';
+        std::string joined;
+        for (char c : detail) joined += c == '\x1f' ? std::string(", ") : std::string(1, c);
+        Place(Build::Label(row.Object(), "Detail", joined, 28, TextAnchor::MiddleLeft, Style::MutedInk), {0, 0},
               {0.65f, 0}, {0, 0}, {28, 8}, {-28, 40});
         Place(Build::Label(row.Object(), "Price", item.priceField.substr(item.priceField.find(':') + 2), 38,
                            TextAnchor::MiddleRight, Style::Ink),
@@ -99,6 +101,12 @@ void UI_TenantOrderPreviewView::Refresh() {
     rule.raycastTarget = false;
     Place(Build::Label(card.Object(), "Total", preview.totalPriceField, 48, TextAnchor::MiddleRight, Style::Primary),
           {0, 1}, {1, 1}, {1, 1}, {-48, -(y + 36)}, {-96, 80});
+    Button& close = Build::MakeButton(card.Object(), "BtnClosePreview", "Sluiten", {0.5f, 0}, {0, 36}, {360, 104},
+                                      Style::Secondary, Style::Ink);
+    clicks_.push_back(close.onClick.Add([self] {
+        UI_TenantOrderPreviewView* v = self.Get();
+        if (TenantConfig* c = v ? v->config_.Get() : nullptr) c->HideOrderPreview();
+    }));
 }
 
 }  // namespace Velto::UI

@@ -7,6 +7,7 @@
 #include "tenant/TenantConfig.h"
 #include "tenant/TenantDotsView.h"
 #include "tenant/TenantOrderPreviewView.h"
+#include "tenant/TenantRoomButtons.h"
 
 namespace Velto {
 
@@ -24,11 +25,13 @@ void RegisterTenantTemplates() {
             return rt.Object();
         };
         Platform::SceneObject& dotsLayer = layer("DotsLayer");
+        Platform::SceneObject& buttonsLayer = layer("ButtonsLayer");
         Platform::SceneObject& panelLayer = layer("PanelLayer");
         Platform::SceneObject& previewLayer = layer("PreviewLayer");
         auto& dots = Velto::UI::UI_TenantDotsView::Build(dotsLayer, config);
         auto& panel = Velto::UI::UI_TenantChoicePanel::Build(panelLayer, config);
         dots.panel = panel.MakeRef<Velto::UI::UI_TenantChoicePanel>();
+        Velto::UI::UI_TenantRoomButtons::Build(buttonsLayer, config);
         Velto::UI::UI_TenantOrderPreviewView::Build(previewLayer, config);
     });
 }
