@@ -44,6 +44,13 @@ void main() {
     vec3 n = normalize(v_Normal);
     if (!gl_FrontFacing) n = -n;
     vec4 tex = mix(texture(_MainTex, v_UV), texture(_MainTex2, v_UV), clamp(_MainTexBlend, 0.0, 1.0));
+    float alpha = tex.a * _EchoColor.a;
+#ifdef ECHO_ALPHA_OPAQUE
+    if (alpha < 0.98) discard;  // the see-through texels are drawn blended, after the opaque draws
+#endif
+#ifdef ECHO_ALPHA_SEE_THROUGH
+    if (alpha >= 0.98) discard;
+#endif
     vec3 albedo = tex.rgb * _EchoColor.rgb;
     vec3 v = normalize(u_CameraPos - v_WorldPos);
 
@@ -85,5 +92,5 @@ void main() {
         color = mix(color, env * mix(vec3(1.0), albedo, _Metallic), k);
     }
 #endif
-    o_Color = vec4(color, tex.a * _EchoColor.a);
+    o_Color = vec4(color, alpha);
 }

@@ -2,6 +2,10 @@
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 2) in vec2 a_UV;
+#ifdef ECHO_INSTANCED
+// Instanced draws: each instance's model matrix (locations 4 to 7).
+layout(location = 4) in mat4 a_Model;
+#endif
 
 uniform mat4 u_Model;
 uniform mat4 u_ViewProj;
@@ -14,8 +18,15 @@ out vec3 v_Normal;
 out vec2 v_UV;
 
 void main() {
-    vec3 n = normalize(u_NormalMatrix * a_Normal);
-    vec4 world = u_Model * vec4(a_Position, 1.0);
+#ifdef ECHO_INSTANCED
+    mat4 model = a_Model;
+    mat3 normalMatrix = transpose(inverse(mat3(a_Model)));
+#else
+    mat4 model = u_Model;
+    mat3 normalMatrix = u_NormalMatrix;
+#endif
+    vec3 n = normalize(normalMatrix * a_Normal);
+    vec4 world = model * vec4(a_Position, 1.0);
     world.xyz += n * u_OutlineWidth;
     v_WorldPos = world.xyz;
     v_Normal = n;

@@ -1,11 +1,16 @@
 #include "platform/render/DrawList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Material.h"
 
 namespace Platform {
 
@@ -44,6 +49,104 @@ const std::shared_ptr<Material>& MaterialForSubMesh(const MeshRenderer& renderer
     static const std::shared_ptr<Material> none;
     if (mats.empty()) return none;
     return mats[std::min(subMesh, mats.size() - 1)];
+}
+
+namespace {
+void AppendBytes(std::string& out, const void* data, size_t size) { out.append(static_cast<const char*>(data), size); }
+}  // namespace
+
+std::string LookKey(const Material& m) {
+    std::string key = m.ShaderName();
+    key += '\0';
+    for (const auto& k : m.Keywords()) key += k + ',';
+    key += '\0';
+    for (const auto& [n, v] : m.Floats()) {
+        key += n + '=';
+        AppendBytes(key, &v, sizeof v);
+    }
+    key += '\0';
+    for (const auto& [n, c] : m.Colors()) {
+        key += n + '=';
+        AppendBytes(key, &c, sizeof c);
+    }
+    key += '\0';
+    for (const auto& [n, v] : m.Vectors()) {
+        key += n + '=';
+        AppendBytes(key, &v, sizeof v);
+    }
+    key += '\0';
+    for (const auto& [n, v] : m.Matrices()) {
+        key += n + '=';
+        AppendBytes(key, &v, sizeof v);
+    }
+    key += '\0';
+    for (const auto& [n, t] : m.Textures()) {
+        key += n + '=';
+        const Texture* p = t.get();
+        AppendBytes(key, &p, sizeof p);
+    }
+    return key;
+}
+
+std::vector<DrawBatch> BatchDrawItems(const std::vector<DrawItem>& items,
+                                      const std::function<size_t(const DrawItem&)>& subMeshCount,
+                                      const std::function<bool(const Material&)>& translucentTexture) {
+    std::vector<DrawBatch> opaque, blended;
+    // Opaque batches by mesh, sub-mesh, look and reflection use, in the order their first member
+    // comes (the items are nearest first).
+    std::map<std::tuple<const Mesh*, size_t, std::string, bool>, size_t> found;
+    std::unordered_map<const Material*, std::string> keys;
+    struct SeeThrough {
+        size_t item, subMesh;
+        std::shared_ptr<Material> material;
+        AlphaPart part;
+    };
+    std::vector<SeeThrough> later;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        const size_t count = subMeshCount ? subMeshCount(item) : 0;
+        for (size_t s = 0; s < count; ++s) {
+            const std::shared_ptr<Material>& mat = MaterialForSubMesh(*item.renderer, s);
+            if (!mat) continue;
+            if (mat->GetColor("_EchoColor").a < 0.999f) {
+                later.push_back({i, s, mat, AlphaPart::All});
+                continue;
+            }
+            AlphaPart part = AlphaPart::All;
+            if (translucentTexture && translucentTexture(*mat)) {
+                later.push_back({i, s, mat, AlphaPart::SeeThrough});
+                part = AlphaPart::Opaque;
+            }
+            auto k = keys.find(mat.get());
+            if (k == keys.end()) k = keys.emplace(mat.get(), LookKey(*mat)).first;
+            const auto key = std::make_tuple(item.mesh.get(), s, k->second + (part == AlphaPart::Opaque ? "|cut" : ""),
+                                             item.renderer->useReflectionProbes);
+            auto at = found.find(key);
+            if (at == found.end()) {
+                DrawBatch b;
+                b.subMesh = s;
+                b.material = mat;
+                b.part = part;
+                at = found.emplace(key, opaque.size()).first;
+                opaque.push_back(std::move(b));
+            }
+            opaque[at->second].items.push_back(i);
+        }
+    }
+    // Farthest first; one call each, so that what lies behind is blended first.
+    std::stable_sort(later.begin(), later.end(),
+                     [&](const SeeThrough& a, const SeeThrough& b) { return items[a.item].distance > items[b.item].distance; });
+    for (const SeeThrough& t : later) {
+        DrawBatch b;
+        b.items = {t.item};
+        b.subMesh = t.subMesh;
+        b.material = t.material;
+        b.transparent = true;
+        b.part = t.part;
+        blended.push_back(std::move(b));
+    }
+    opaque.insert(opaque.end(), std::make_move_iterator(blended.begin()), std::make_move_iterator(blended.end()));
+    return opaque;
 }
 
 }  // namespace Platform

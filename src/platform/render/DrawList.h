@@ -3,7 +3,17 @@
 // drawing order, and for one view the mesh renderers it draws, in drawing order (opaque front to
 // back, then transparent back to front). The GL renderer and the null render device both draw
 // from these lists, so a test on the null device sees the selection the GL renderer makes.
+//
+// BatchDrawItems groups the sub-mesh draws of a view into the GL renderer's draw calls: opaque
+// sub-meshes of one mesh whose materials look alike (same shader, keywords, properties and
+// textures; see LookKey) and whose renderers agree on reflections become one instanced call, in
+// the order of their nearest member; transparent sub-meshes are drawn one by one after them,
+// farthest first. A material is transparent when its "_EchoColor" alpha is below 1, or when
+// `translucentTexture` says its "_MainTex" has see-through texels: such a material is drawn
+// twice, its opaque texels with the opaque draws and the rest blended with the transparent ones.
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Math.h"
@@ -31,5 +41,26 @@ std::vector<Camera*> RenderingCameras(Engine& engine);
 std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Vector3& eye);
 // The material of a sub-mesh: one per sub-mesh, the last repeats for extra sub-meshes.
 const std::shared_ptr<Material>& MaterialForSubMesh(const MeshRenderer& renderer, size_t subMesh);
+
+// Which part of a material's texels a draw covers.
+enum class AlphaPart { All, Opaque, SeeThrough };
+
+struct DrawBatch {
+    std::vector<size_t> items;  // indices into the view's DrawItems, nearest first (opaque)
+    size_t subMesh = 0;
+    std::shared_ptr<Material> material;  // the first item's; the others look alike
+    bool transparent = false;            // blended, after every opaque batch
+    AlphaPart part = AlphaPart::All;
+};
+
+// Everything a material shows, as one comparable text: shader, keywords, floats, colours,
+// vectors, matrices and the identity of its textures.
+std::string LookKey(const Material& material);
+// The draw calls of a view in drawing order; `subMeshCount(item)` is the item's number of
+// sub-meshes with triangles to draw (0: none), `translucentTexture(material)` whether its main
+// texture has see-through texels (null: never).
+std::vector<DrawBatch> BatchDrawItems(const std::vector<DrawItem>& items,
+                                      const std::function<size_t(const DrawItem&)>& subMeshCount,
+                                      const std::function<bool(const Material&)>& translucentTexture = {});
 
 }  // namespace Platform

@@ -1,5 +1,7 @@
 #include "platform/render/GpuResources.h"
 
+#include <algorithm>
+
 #include <GLES3/gl3.h>
 
 #include "platform/render/GLContext.h"
@@ -95,10 +97,18 @@ uint32_t GpuResources::Texture(const std::shared_ptr<Platform::Texture>& texture
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     e.revision = texture->GetRevision();
+    e.seeThrough = std::any_of(texture->GetPixels().begin(), texture->GetPixels().end(),
+                               [](const Color32& c) { return c.a < 250; });
     e.width = texture->GetWidth();
     e.height = texture->GetHeight();
     ++uploads_;
     return e.id;
+}
+
+bool GpuResources::SeeThrough(const std::shared_ptr<Platform::Texture>& texture) {
+    if (!texture || !Texture(texture)) return false;
+    auto it = textures_.find(texture.get());
+    return it != textures_.end() && it->second.seeThrough;
 }
 
 uint32_t GpuResources::White() {

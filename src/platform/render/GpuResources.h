@@ -26,6 +26,8 @@ public:
     ~GpuResources();
     const GpuMesh* Mesh(const std::shared_ptr<Platform::Mesh>& mesh);
     uint32_t Texture(const std::shared_ptr<Platform::Texture>& texture);
+    // Whether the texture (uploaded as with Texture()) has see-through texels (alpha below 250).
+    bool SeeThrough(const std::shared_ptr<Platform::Texture>& texture);
     // 1 x 1 white, for texture slots a material leaves empty.
     uint32_t White();
     void Sweep();
@@ -43,6 +45,7 @@ private:
         uint32_t id = 0;
         uint64_t revision = 0;
         int width = 0, height = 0;
+        bool seeThrough = false;
     };
     std::map<const Platform::Mesh*, MeshEntry> meshes_;
     std::map<const Platform::Texture*, TextureEntry> textures_;

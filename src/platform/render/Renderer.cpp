@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -43,6 +44,7 @@ Renderer::~Renderer() {
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_);
     if (uiVbo_) glDeleteBuffers(1, &uiVbo_);
     if (uiIbo_) glDeleteBuffers(1, &uiIbo_);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     if (probeFbo_) glDeleteFramebuffers(1, &probeFbo_);
     if (probeDepth_) glDeleteRenderbuffers(1, &probeDepth_);
 }
@@ -128,15 +130,13 @@ void Renderer::RenderCamera(Camera& camera) {
 void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView) {
     Engine* engine = Engine::Current();
     if (!engine) return;
-    struct Item {
-        MeshRenderer* renderer;
-        const GpuMesh* mesh;
-        Matrix4 model;
-        bool transparent;
-    };
-    std::vector<Item> items;
-    for (const DrawItem& d : CollectDrawItems(*engine, cullingMask, eye))
-        if (const GpuMesh* gm = resources_.Mesh(d.mesh)) items.push_back({d.renderer, gm, d.model, d.transparent});
+    std::vector<DrawItem> draws;
+    std::vector<const GpuMesh*> gpu;
+    for (DrawItem& d : CollectDrawItems(*engine, cullingMask, eye))
+        if (const GpuMesh* gm = resources_.Mesh(d.mesh)) {
+            draws.push_back(std::move(d));
+            gpu.push_back(gm);
+        }
     std::vector<PointLight*> lights;
     for (PointLight* l : engine->FindObjectsOfType<PointLight>())
         if (l->Enabled()) lights.push_back(l);
@@ -159,73 +159,144 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
     glFrontFace(mirroredView ? GL_CW : GL_CCW);
     Vector3 sun = glm::normalize(settings.sunDirection);
 
-    auto drawPass = [&](bool outline) {
-        for (const Item& it : items) {
-            Outline* ol = outline ? it.renderer->Object().GetComponent<Outline>() : nullptr;
-            if (outline && (!ol || !ol->Enabled())) continue;
-            if (it.transparent && !outline) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-            }
-            glBindVertexArray(it.mesh->vao);
-            glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            for (size_t s = 0; s < it.mesh->subMeshes.size(); ++s) {
-                const auto& range = it.mesh->subMeshes[s];
-                if (range.count == 0) continue;
-                const std::shared_ptr<Material>& mat = MaterialForSubMesh(*it.renderer, s);
-                if (!mat) continue;
-                ShaderProgram* prog = shaders_.Get(mat->ShaderName(), mat->Keywords());
-                if (!prog) prog = shaders_.Get(kRoomShader, mat->Keywords());
-                if (!prog) continue;
-                glUseProgram(prog->id);
-                glUniformMatrix4fv(prog->Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(it.model));
-                glUniformMatrix4fv(prog->Uniform("u_ViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-                glUniformMatrix3fv(prog->Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-                glUniform3f(prog->Uniform("u_CameraPos"), eye.x, eye.y, eye.z);
-                glUniform3f(prog->Uniform("u_AmbientSky"), settings.ambientSky.r, settings.ambientSky.g, settings.ambientSky.b);
-                glUniform3f(prog->Uniform("u_AmbientGround"), settings.ambientGround.r, settings.ambientGround.g,
-                            settings.ambientGround.b);
-                glUniform3f(prog->Uniform("u_SunDir"), sun.x, sun.y, sun.z);
-                glUniform3f(prog->Uniform("u_SunColor"), settings.sunColor.r, settings.sunColor.g, settings.sunColor.b);
-                glUniform1i(prog->Uniform("u_LightCount"), static_cast<int>(lights.size()));
-                glUniform4fv(prog->Uniform("u_LightPos"), 4, lightPos);
-                glUniform3fv(prog->Uniform("u_LightColor"), 4, lightCol);
-                for (const auto& [n, v] : mat->Floats()) glUniform1f(prog->Uniform(n.c_str()), v);
-                for (const auto& [n, c] : mat->Colors()) glUniform4f(prog->Uniform(n.c_str()), c.r, c.g, c.b, c.a);
-                for (const auto& [n, v] : mat->Vectors()) glUniform4f(prog->Uniform(n.c_str()), v.x, v.y, v.z, v.w);
-                for (const auto& [n, m] : mat->Matrices())
-                    glUniformMatrix4fv(prog->Uniform(n.c_str()), 1, GL_FALSE, glm::value_ptr(m));
-                SetTexture(*prog, "_MainTex", 0, resources_.Texture(mat->GetTexture("_MainTex")));
-                SetTexture(*prog, "_MainTex2", 1, resources_.Texture(mat->GetTexture("_MainTex2")));
-                SetTexture(*prog, "_SpecTex", 2, resources_.Texture(mat->GetTexture("_SpecTex")));
-                SetTexture(*prog, "_GlossTex", 3, resources_.Texture(mat->GetTexture("_GlossTex")));
-                bool reflect = activeProbeCube_ != 0 && it.renderer->useReflectionProbes;
-                glUniform1f(prog->Uniform("u_HasReflection"), reflect ? 1.0f : 0.0f);
-                // A sampler of each kind must stay bound to its own unit.
-                SetTexture(*prog, "_ReflectionCube", 4, reflect ? activeProbeCube_ : 0, GL_TEXTURE_CUBE_MAP);
-                glUniform1f(prog->Uniform("u_OutlineWidth"), outline ? ol->width : 0.0f);
-                if (outline) glUniform4f(prog->Uniform("u_OutlineColor"), ol->color.r, ol->color.g, ol->color.b, 1.0f);
-                else glUniform4f(prog->Uniform("u_OutlineColor"), 0, 0, 0, 0);
-                int cull = outline ? 1 : static_cast<int>(mat->GetFloat("_MyCullMode"));
-                if (cull == 0) {
-                    glDisable(GL_CULL_FACE);
-                } else {
-                    glEnable(GL_CULL_FACE);
-                    glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
-                }
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
-                ++stats_.drawCalls;
-                stats_.triangles += range.count / 3;
-            }
+    // What is the same for every draw of this view is set once per program.
+    std::set<ShaderProgram*> primed;
+    auto useProgram = [&](const Material& mat, const std::set<std::string>& extra) -> ShaderProgram* {
+        std::set<std::string> keywords = mat.Keywords();
+        keywords.insert(extra.begin(), extra.end());
+        ShaderProgram* prog = shaders_.Get(mat.ShaderName(), keywords);
+        if (!prog) prog = shaders_.Get(kRoomShader, keywords);
+        if (!prog) return nullptr;
+        glUseProgram(prog->id);
+        if (primed.insert(prog).second) {
+            glUniformMatrix4fv(prog->Uniform("u_ViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+            glUniform3f(prog->Uniform("u_CameraPos"), eye.x, eye.y, eye.z);
+            glUniform3f(prog->Uniform("u_AmbientSky"), settings.ambientSky.r, settings.ambientSky.g, settings.ambientSky.b);
+            glUniform3f(prog->Uniform("u_AmbientGround"), settings.ambientGround.r, settings.ambientGround.g,
+                        settings.ambientGround.b);
+            glUniform3f(prog->Uniform("u_SunDir"), sun.x, sun.y, sun.z);
+            glUniform3f(prog->Uniform("u_SunColor"), settings.sunColor.r, settings.sunColor.g, settings.sunColor.b);
+            glUniform1i(prog->Uniform("u_LightCount"), static_cast<int>(lights.size()));
+            glUniform4fv(prog->Uniform("u_LightPos"), 4, lightPos);
+            glUniform3fv(prog->Uniform("u_LightColor"), 4, lightCol);
+        }
+        return prog;
+    };
+    auto setMaterial = [&](ShaderProgram& prog, const Material& mat, bool reflect) {
+        for (const auto& [n, v] : mat.Floats()) glUniform1f(prog.Uniform(n.c_str()), v);
+        for (const auto& [n, c] : mat.Colors()) glUniform4f(prog.Uniform(n.c_str()), c.r, c.g, c.b, c.a);
+        for (const auto& [n, v] : mat.Vectors()) glUniform4f(prog.Uniform(n.c_str()), v.x, v.y, v.z, v.w);
+        for (const auto& [n, m] : mat.Matrices()) glUniformMatrix4fv(prog.Uniform(n.c_str()), 1, GL_FALSE, glm::value_ptr(m));
+        SetTexture(prog, "_MainTex", 0, resources_.Texture(mat.GetTexture("_MainTex")));
+        SetTexture(prog, "_MainTex2", 1, resources_.Texture(mat.GetTexture("_MainTex2")));
+        SetTexture(prog, "_SpecTex", 2, resources_.Texture(mat.GetTexture("_SpecTex")));
+        SetTexture(prog, "_GlossTex", 3, resources_.Texture(mat.GetTexture("_GlossTex")));
+        glUniform1f(prog.Uniform("u_HasReflection"), reflect ? 1.0f : 0.0f);
+        // A sampler of each kind must stay bound to its own unit.
+        SetTexture(prog, "_ReflectionCube", 4, reflect ? activeProbeCube_ : 0, GL_TEXTURE_CUBE_MAP);
+    };
+    auto setCull = [](int cull) {
+        if (cull == 0) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
         }
     };
-    drawPass(false);
-    drawPass(true);
+    auto drawRange = [&](const GpuMesh::Range& range, GLsizei instances) {
+        const void* first = reinterpret_cast<void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t));
+        if (instances > 1) glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT, first, instances);
+        else glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT, first);
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<long>(range.count / 3) * instances;
+    };
+
+    const std::vector<DrawBatch> batches = BatchDrawItems(
+        draws, [&](const DrawItem& d) { return gpu[static_cast<size_t>(&d - draws.data())]->subMeshes.size(); },
+        [&](const Material& m) { return resources_.SeeThrough(m.GetTexture("_MainTex")); });
+    std::vector<float> instanceData;
+    for (const DrawBatch& b : batches) {
+        const size_t firstItem = b.items.front();
+        const GpuMesh* mesh = gpu[firstItem];
+        if (b.subMesh >= mesh->subMeshes.size()) continue;
+        const GpuMesh::Range& range = mesh->subMeshes[b.subMesh];
+        if (range.count == 0) continue;
+        const bool instanced = b.items.size() > 1;
+        std::set<std::string> extra;
+        if (instanced) extra.insert("ECHO_INSTANCED");
+        if (b.part == AlphaPart::Opaque) extra.insert("ECHO_ALPHA_OPAQUE");
+        if (b.part == AlphaPart::SeeThrough) extra.insert("ECHO_ALPHA_SEE_THROUGH");
+        ShaderProgram* prog = useProgram(*b.material, extra);
+        if (!prog) continue;
+        if (b.transparent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        const DrawItem& lead = draws[firstItem];
+        setMaterial(*prog, *b.material, activeProbeCube_ != 0 && lead.renderer->useReflectionProbes);
+        glUniform1f(prog->Uniform("u_OutlineWidth"), 0.0f);
+        glUniform4f(prog->Uniform("u_OutlineColor"), 0, 0, 0, 0);
+        setCull(static_cast<int>(b.material->GetFloat("_MyCullMode")));
+        glBindVertexArray(mesh->vao);
+        if (!instanced) {
+            glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(lead.model)));
+            glUniformMatrix4fv(prog->Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(lead.model));
+            glUniformMatrix3fv(prog->Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            drawRange(range, 1);
+            continue;
+        }
+        instanceData.clear();
+        for (size_t i : b.items) {
+            const float* m = glm::value_ptr(draws[i].model);
+            instanceData.insert(instanceData.end(), m, m + 16);
+        }
+        if (!instanceVbo_) glGenBuffers(1, &instanceVbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
+                     GL_STREAM_DRAW);
+        for (GLuint c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(4 + c);
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(c) * 4 * sizeof(float)));
+            glVertexAttribDivisor(4 + c, 1);
+        }
+        drawRange(range, static_cast<GLsizei>(b.items.size()));
+        // The mesh's vertex array stays as it was for single draws.
+        for (GLuint c = 0; c < 4; ++c) {
+            glVertexAttribDivisor(4 + c, 0);
+            glDisableVertexAttribArray(4 + c);
+        }
+    }
+
+    // Outlines: each highlighted object once more, grown along its normals.
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        const DrawItem& it = draws[i];
+        Outline* ol = it.renderer->Object().GetComponent<Outline>();
+        if (!ol || !ol->Enabled()) continue;
+        glBindVertexArray(gpu[i]->vao);
+        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        for (size_t sub = 0; sub < gpu[i]->subMeshes.size(); ++sub) {
+            const auto& range = gpu[i]->subMeshes[sub];
+            if (range.count == 0) continue;
+            const std::shared_ptr<Material>& mat = MaterialForSubMesh(*it.renderer, sub);
+            if (!mat) continue;
+            ShaderProgram* prog = useProgram(*mat, {});
+            if (!prog) continue;
+            setMaterial(*prog, *mat, false);
+            glUniformMatrix4fv(prog->Uniform("u_Model"), 1, GL_FALSE, glm::value_ptr(it.model));
+            glUniformMatrix3fv(prog->Uniform("u_NormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform1f(prog->Uniform("u_OutlineWidth"), ol->width);
+            glUniform4f(prog->Uniform("u_OutlineColor"), ol->color.r, ol->color.g, ol->color.b, 1.0f);
+            setCull(1);
+            drawRange(range, 1);
+        }
+    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -1,7 +1,9 @@
 #pragma once
 // Draws a frame: every active camera (in increasing depth) renders the mesh renderers on its
 // culling mask into its target or the screen with the room shader, lit by the nearest point
-// lights and the reflection probe; then outlines; then the UI batch over the screen. Reflection
+// lights and the reflection probe: opaque sub-meshes of a shared mesh whose materials look alike
+// as one instanced draw, then the transparent ones blended, farthest first (DrawList.h); then
+// outlines; then the UI batch over the screen. Reflection
 // probes that asked for it render their cube map first.
 //
 // Owned by the app (or a test) together with the GL context; Attach() plugs RenderFrame into
@@ -76,6 +78,7 @@ private:
     Engine* engine_ = nullptr;
     int hook_ = 0;
     uint32_t uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    uint32_t instanceVbo_ = 0;  // model matrices of an instanced draw
     uint32_t probeFbo_ = 0, probeDepth_ = 0;
     int probeDepthSize_ = 0;
     uint32_t activeProbeCube_ = 0;

@@ -62,7 +62,10 @@ bool ShaderLibrary::CheckFiles(const std::vector<std::string>& names) {
 }
 
 std::set<std::string> ShaderLibrary::KnownKeywords(const std::string& name, const std::set<std::string>& keywords) {
-    static const std::set<std::string> kvlit = {"ECHO_MC_CULLER_ON", "ECHO_MC_SPEC_ON", "ECHO_MC_REFLECT_ON"};
+    // The last three are the renderer's own: instanced draws and the two parts of a material
+    // with see-through texels.
+    static const std::set<std::string> kvlit = {"ECHO_MC_CULLER_ON", "ECHO_MC_SPEC_ON", "ECHO_MC_REFLECT_ON",
+                                                "ECHO_INSTANCED", "ECHO_ALPHA_OPAQUE", "ECHO_ALPHA_SEE_THROUGH"};
     if (name != kRoomShaderName) return {};
     std::set<std::string> out;
     for (const auto& k : keywords)

@@ -192,6 +192,65 @@ TEST(RenderTargets, ADisabledCameraDrawsAtOnceOnRenderInTheSceneAsItIsThen) {
     EXPECT_FALSE(shot.Render()) << "nothing draws without a renderer";
 }
 
+TEST(RenderBatching, CopiesOfOneLookDrawInOneCallEachWhereItStands) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    SceneObject& left = LitCube(s);
+    left.GetTransform().SetPosition({-1.2f, 0, 0});
+    left.GetTransform().SetLocalScale({0.6f, 0.6f, 0.6f});
+    SceneObject& right = Primitives::CreateCube(*s.engine);
+    right.GetComponent<MeshRenderer>()->sharedMaterials = {left.GetComponent<MeshRenderer>()->GetMaterial()->Clone()};
+    right.GetComponent<MeshFilter>()->mesh = left.GetComponent<MeshFilter>()->mesh;
+    right.GetTransform().SetPosition({1.2f, 0, 0});
+    right.GetTransform().SetLocalScale({0.6f, 1.2f, 0.6f});  // stretched: its normals must follow
+    auto img = s.Frame();
+    EXPECT_EQ(s.renderer->LastStats().drawCalls - s.renderer->LastStats().uiDrawCalls, 1) << "one instanced call";
+    EXPECT_EQ(s.renderer->LastStats().triangles, 24);
+    EXPECT_TRUE(Near(img->GetPixel(80, 60), kClear)) << "nothing between them";
+    EXPECT_FALSE(Near(img->GetPixel(40, 60), kClear, 10)) << "the left copy";
+    EXPECT_FALSE(Near(img->GetPixel(120, 60), kClear, 10)) << "the right copy";
+    EXPECT_FALSE(Near(img->GetPixel(120, 76), kClear, 10)) << "the right copy is the taller one";
+    EXPECT_TRUE(Near(img->GetPixel(40, 76), kClear)) << "the left one is not";
+}
+
+TEST(RenderTransparency, GlassInFrontShowsWhatIsBehindItTinted) {
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    s.renderer->settings.sunColor = {0, 0, 0, 1};
+    // A red wall behind, a blue pane of glass in front of its left half. The glass is created
+    // first, so only the drawing order can put it over the wall.
+    SceneObject& glass = Primitives::CreateCube(*s.engine, "Glass");
+    glass.GetTransform().SetPosition({-0.6f, 0, -1});
+    glass.GetTransform().SetLocalScale({1.2f, 1.5f, 0.02f});
+    auto g = glass.GetComponent<MeshRenderer>()->GetMaterial();
+    g->SetColor("_EchoColor", {0.2f, 0.4f, 1.0f, 0.4f});
+    SceneObject& wall = Primitives::CreateCube(*s.engine, "Wall");
+    wall.GetTransform().SetPosition({0, 0, 1});
+    wall.GetTransform().SetLocalScale({4, 3, 0.1f});
+    wall.GetComponent<MeshRenderer>()->GetMaterial()->SetColor("_EchoColor", {1, 0.1f, 0.1f, 1});
+    auto img = s.Frame();
+    const Color32 seenThrough = img->GetPixel(55, 60), bare = img->GetPixel(130, 60);
+    EXPECT_GT(bare.r, bare.b + 40) << "the wall is red";
+    EXPECT_GT(seenThrough.r, 25) << "the wall shows through the glass";
+    EXPECT_LT(seenThrough.r, bare.r - 15) << "dimmed by it";
+    EXPECT_GT(seenThrough.b, bare.b + 10) << "and tinted blue";
+
+    // Glass made by a texture's see-through texels behaves the same, its opaque texels do not.
+    g->SetColor("_EchoColor", {1, 1, 1, 1});
+    auto pane = Texture::Create(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) pane->SetPixel(x, y, Color32{60, 110, 255, 100});
+    g->SetTexture("_MainTex", pane);
+    img = s.Frame();
+    const Color32 textured = img->GetPixel(55, 60);
+    EXPECT_GT(textured.r, 25) << "the wall shows through the see-through texels";
+    EXPECT_GT(textured.b, bare.b + 10);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) pane->SetPixel(x, y, Color32{60, 110, 255, 255});
+    img = s.Frame();
+    EXPECT_LT(img->GetPixel(55, 60).r, textured.r - 10) << "opaque texels hide the wall";
+}
+
 TEST(RenderResources, MeshesUploadOnceAndAgainAfterAChange) {
     RenderScene s;
     ASSERT_TRUE(s.Ready());
