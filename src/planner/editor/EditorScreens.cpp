@@ -437,14 +437,14 @@ void UI_ProductEditor::RebuildConnectorList() {
         const int group = h->Type == ConnectorType::SUBPRODUCT ? 1 : 0;
         if (group != lastGroup) {
             auto& t = Caption(*connectorList, "ListHeader", group ? "SubProducts" : "Connections", 26, {0.5f, 1},
-                              {0, y - 22}, {370, 40}, TextAnchor::MiddleLeft, Style::MutedInk);
+                              {0, y}, {370, 40}, TextAnchor::MiddleLeft, Style::MutedInk);
             (void)t;
             y -= 44;
             lastGroup = group;
         }
         if (y < -440) break;  // the card is full
         const bool on = h == c->SelectedConnector;
-        auto& border = Build::Panel(*connectorList, "Item " + h->Name(), {0.5f, 1}, {0, y - 26}, {380, 52},
+        auto& border = Build::Panel(*connectorList, "Item " + h->Name(), {0.5f, 1}, {0, y - 2}, {380, 52},
                                     on ? Style::Primary : Style::Surface, 12);
         auto& b = Build::MakeButton(border.Object(), "ItemButton", h->Name(), {0.5f, 0.5f}, {0, 0}, {372, 44},
                                     on ? kAccentSoft : Style::FieldBack, Style::Ink);
@@ -484,23 +484,23 @@ void UI_ProductEditor::RebuildProfileList() {
     for (const auto& g : c->Product()->VariationGroups()) {
         if (!g || g->Profiles.empty()) continue;
         Caption(*profileList, "GroupHeader", g->Name + ":" + g->ProfileGroupName.value_or(""), 26, {0.5f, 1},
-                {0, y - 20}, {370, 40}, TextAnchor::MiddleLeft, Style::MutedInk);
+                {0, y}, {370, 40}, TextAnchor::MiddleLeft, Style::MutedInk);
         y -= 42;
         for (size_t pi = 0; pi < g->Profiles.size(); ++pi) {
             auto& profile = g->Profiles[pi];
-            auto& ph = Caption(*profileList, "ProfileHeader", profile.Name, 26, {0.5f, 1}, {10, y - 18}, {350, 36});
+            auto& ph = Caption(*profileList, "ProfileHeader", profile.Name, 26, {0.5f, 1}, {10, y}, {350, 36});
             ph.Object().GetTransform().SetLocalScale({0.9f, 0.9f, 1.0f});
             y -= 36;
             for (size_t li = 0; li < profile.Locations.size(); ++li) {
                 if (y < -330) return;  // the card is full
                 Connector* bound = c->FindConnectorFor(profile.Locations[li]);
-                auto& row = Build::Node(*profileList, "ProfileItem", {0.5f, 1}, {10, y - 22}, {350, 44});
+                auto& row = Build::Node(*profileList, "ProfileItem", {0.5f, 1}, {14, y}, {350, 44});
                 row.Object().GetTransform().SetLocalScale({0.9f, 0.9f, 1.0f});
                 auto& item = Build::MakeButton(row.Object(), "ProfileItemButton", std::to_string(li), {0, 0.5f},
-                                               {140, 0}, {280, 40}, bound ? Style::FieldBack : Style::Secondary,
+                                               {0, 0}, {284, 40}, bound ? Style::FieldBack : Style::Secondary,
                                                Style::Ink);
                 if (auto* l = item.Label()) l->fontSize = 24;
-                auto& remove = Build::MakeButton(row.Object(), "ProfileItemRemove", "x", {1, 0.5f}, {-30, 0}, {52, 40},
+                auto& remove = Build::MakeButton(row.Object(), "ProfileItemRemove", "x", {1, 0.5f}, {0, 0}, {52, 40},
                                                  Style::Secondary, Style::Ink);
                 const std::string groupId = g->ID, id = profile.Locations[li].ID;
                 Platform::Ref<Connector> ref = bound ? bound->MakeRef<Connector>() : Platform::Ref<Connector>();
