@@ -8,7 +8,7 @@
 #include "shell/LoginRun.h"
 #include "shell/OpenRoomRun.h"
 #include "net/StartupFlags.h"
-#include "platform/Storage.h"
+#include "platform/Process.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     // A room opened from the command line stands in the room's own flow state, without the
     // start screen over it.
     if (!loginFlags.openRoom.empty() && options.initialState.empty()) options.initialState = "TenantConfig";
-    if (!options.assetsDir.empty()) Platform::Storage::SetAssetsDirectory(options.assetsDir);
+    // The process state first (data directory resolved once, storage paths, preferences); the
+    // services made from here on are taken down in reverse when it ends, after the app.
+    Platform::Process process({options.dataDir, options.assetsDir});
     if (!Velto::Net::ApplyStartupFlags(netFlags, netError)) {
         std::fprintf(stderr, "%s\n", netError.c_str());
         return 2;

@@ -6,6 +6,7 @@
 
 #include "net/UrlPath.h"
 #include "platform/Log.h"
+#include "platform/Process.h"
 #include "platform/Texture.h"
 
 namespace Velto {
@@ -105,6 +106,7 @@ ProductCatalogue& ProductCatalogue::Instance() {
             if (ProductPtr product = Instance().FindProductMetaDataByID(productId)) return product->Description;
             return std::nullopt;
         });
+        Platform::Process::Enrol("ProductCatalogue", &ProductCatalogue::ResetInstance);
     }
     return *slot;
 }

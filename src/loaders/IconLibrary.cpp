@@ -4,6 +4,7 @@
 
 #include "loaders/ImageConverter.h"
 #include "platform/Log.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
 
 namespace Velto {
@@ -60,6 +61,7 @@ std::shared_ptr<IconLibrary> IconLibrary::Instance() {
         } else {
             held = FromJson(*json);
         }
+        Platform::Process::Enrol("IconLibrary", &IconLibrary::ResetInstance);
     }
     return held;
 }

@@ -22,6 +22,7 @@
 #include "net/WebRequester.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Process.h"
 #include "platform/Preferences.h"
 #include "platform/Storage.h"
 
@@ -154,7 +155,10 @@ DownloadManager::~DownloadManager() {
 
 DownloadManager& DownloadManager::Instance() {
     auto& slot = Slot();
-    if (!slot) slot = std::make_unique<DownloadManager>();
+    if (!slot) {
+        slot = std::make_unique<DownloadManager>();
+        Platform::Process::Enrol("DownloadManager", &DownloadManager::ResetInstance);
+    }
     return *slot;
 }
 

@@ -1,15 +1,22 @@
 #include "net/LoaderLink.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/UserNotice.h"
+#include "platform/Process.h"
 
 namespace Velto::Net::LoaderLink {
 
 namespace {
-State& Mutable() {
+State& Stored() {
     static State state;
     return state;
+}
+std::atomic<bool> g_enrolled{false};
+State& Mutable() {
+    if (!g_enrolled.exchange(true)) Platform::Process::Enrol("LoaderLink", &Reset);
+    return Stored();
 }
 }  // namespace
 
@@ -52,6 +59,9 @@ bool OverlayShown() {
     return Mutable().overlayShown;
 }
 const State& Current() { return Mutable(); }
-void Reset() { Mutable() = State{}; }
+void Reset() {
+    Stored() = State{};
+    g_enrolled = false;
+}
 
 }  // namespace Velto::Net::LoaderLink

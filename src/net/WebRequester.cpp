@@ -1,10 +1,12 @@
 #include "net/WebRequester.h"
 
+#include <atomic>
 #include <random>
 
 #include "net/UrlPath.h"
 #include "net/WebRequesterSettings.h"
 #include "platform/Log.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -24,9 +26,14 @@ struct RequesterState {
     Velto::Net::TransferLimits limits;
 };
 
-RequesterState& State() {
+RequesterState& Stored() {
     static RequesterState state;
     return state;
+}
+std::atomic<bool> g_enrolled{false};
+RequesterState& State() {
+    if (!g_enrolled.exchange(true)) Platform::Process::Enrol("WebRequester", &WebRequester::Reset);
+    return Stored();
 }
 
 std::vector<Http::Header> ToHeaders(const WebRequester::HeaderMap& map) {
@@ -121,7 +128,10 @@ void WebRequester::SetEndpoint(std::string url) { State().endpoint = std::move(u
 bool WebRequester::IsSetup() { return !State().appKey.empty() && !State().endpoint.empty(); }
 const WebRequester::HeaderMap& WebRequester::DefaultHeaders() { return State().defaultHeaders; }
 const WebRequester::HeaderMap& WebRequester::ByteHeaders() { return State().byteHeaders; }
-void WebRequester::Reset() { State() = RequesterState{}; }
+void WebRequester::Reset() {
+    Stored() = RequesterState{};
+    g_enrolled = false;
+}
 void WebRequester::SetTransferLimits(const Velto::Net::TransferLimits& limits) { State().limits = limits; }
 const Velto::Net::TransferLimits& WebRequester::GetTransferLimits() { return State().limits; }
 

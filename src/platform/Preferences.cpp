@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/Log.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
 
 namespace json = boost::json;
@@ -14,7 +15,10 @@ std::unique_ptr<Preferences> g_instance;
 }
 
 Preferences& Preferences::Instance() {
-    if (!g_instance) g_instance = std::make_unique<Preferences>(Storage::DataDirectory() + "/preferences.json");
+    if (!g_instance) {
+        g_instance = std::make_unique<Preferences>(Storage::DataDirectory() + "/preferences.json");
+        Process::Enrol("Preferences", &Preferences::Reset);
+    }
     return *g_instance;
 }
 

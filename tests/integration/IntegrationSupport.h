@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +37,9 @@
 #include "net/WebRequesterSettings.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
-#include "platform/http/HttpClient.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
+#include "platform/http/HttpClient.h"
 #include "ui/Messenger.h"
 
 namespace IntegrationTest {
@@ -164,10 +166,7 @@ protected:
     virtual void Customize(Devserver::DevServerOptions&) {}
 
     void BuildApp() {
-        Platform::Storage::SetDataDirectory((dir_ / "data").string());
-        DownloadManager::ResetInstance();
-        Velto::ProductCatalogue::ResetInstance();
-        WebRequester::Reset();
+        process_.emplace(Platform::Process::Options{(dir_ / "data").string(), {}});
         WebRequester::SetSettings(WebRequesterSetting("Lokaal", "http://127.0.0.1:" + std::to_string(endpointPort_), "0"));
         clock_ = std::make_unique<Platform::ManualClock>();
         engine_ = std::make_unique<Platform::Engine>(*clock_);
@@ -181,8 +180,7 @@ protected:
     void TearDownApp() {
         // The app goes first; answers still in flight then find their receivers gone.
         engine_.reset();
-        DownloadManager::ResetInstance();
-        Velto::ProductCatalogue::ResetInstance();
+        process_.reset();
         auto& client = Platform::Http::Client::Instance();
         for (int i = 0; i < 500 && client.Pending() > 0; ++i) {
             client.WaitForCompletion(std::chrono::milliseconds(10));
@@ -287,6 +285,8 @@ protected:
     std::unique_ptr<FaultProxy> proxy_;
     int endpointPort_ = 0;
     std::string appVersion_ = "1.0.0";
+    // The app's process state: its data directory, requester, cache and catalogue.
+    std::optional<Platform::Process> process_;
     std::unique_ptr<Platform::ManualClock> clock_;
     std::unique_ptr<Platform::Engine> engine_;
     Versioning* versioning_ = nullptr;

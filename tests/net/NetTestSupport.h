@@ -15,33 +15,22 @@
 #include "net/LoaderLink.h"
 #include "net/WebRequester.h"
 #include "net/WebRequesterSettings.h"
-#include "platform/Preferences.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
 
 namespace NetTest {
 
 // A fresh data directory, requester, cache manager and loader state per test.
+// The process state of each test begins and ends with it (Platform::Process).
 class NetEnvironment {
 public:
-    NetEnvironment() {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tralvo-net-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        Platform::Storage::SetDataDirectory(dir_.string());
-        Platform::Preferences::Reset();
-        WebRequester::Reset();
-        DownloadManager::ResetInstance();
-        Velto::Net::LoaderLink::Reset();
+    NetEnvironment() : dir_(FreshDirectory()), process_({dir_.string(), {}}) {
         Platform::Http::Settings http;
         http.caBundlePath = Fixture("ca.pem");
         Platform::Http::Client::Instance().SetSettings(http);
     }
     ~NetEnvironment() {
-        DownloadManager::ResetInstance();
-        WebRequester::Reset();
-        Platform::Preferences::Reset();
+        Platform::Process::TearDownAll();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -49,7 +38,16 @@ public:
     void UseEndpoint(const std::string& url) { WebRequester::SetSettings(WebRequesterSetting("Test", url, "app-key")); }
 
 private:
+    static std::filesystem::path FreshDirectory() {
+        static std::atomic<int> counter{0};
+        std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tralvo-net-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
     std::filesystem::path dir_;
+    Platform::Process process_;
 };
 
 }  // namespace NetTest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "net/WebRequesterSettings.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
 #include "platform/http/MemoryTransport.h"
 #include "session/CentralManager.h"
@@ -26,11 +28,8 @@ using Velto::CentralManager;
 class CatalogueFillTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WebRequester::Reset();
+        process.emplace(Platform::Process::Options{::testing::TempDir() + "catalogue_fill_test", {}});
         WebRequester::SetSettings(WebRequesterSetting("Test", "https://backend.test", "0"));
-        Platform::Storage::SetDataDirectory(::testing::TempDir() + "catalogue_fill_test");
-        DownloadManager::ResetInstance();
-        Velto::ProductCatalogue::ResetInstance();
         Velto::UserNotice::Sink sink;
         sink.message = [this](const std::string& header, const std::string& message, std::function<void()>,
                               const std::string&) { messages.push_back(header + " | " + message); };
@@ -40,10 +39,10 @@ protected:
     }
     void TearDown() override {
         Velto::UserNotice::Uninstall();
-        Velto::ProductCatalogue::ResetInstance();
-        DownloadManager::ResetInstance();
-        WebRequester::Reset();
+        process.reset();
     }
+    // The requester, the cache and the catalogue of one test.
+    std::optional<Platform::Process> process;
 
     // Logs a user in, which fills the catalogue from an index of `ids`; ids in `failing` answer
     // 500, ids in `unreadable` answer a body without a record.

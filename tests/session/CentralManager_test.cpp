@@ -19,6 +19,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "net/DownloadManager.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
 #include "platform/Screen.h"
 #include "ui/Messenger.h"
@@ -31,20 +32,16 @@ namespace {
 class CentralManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WebRequester::Reset();
-        Platform::Storage::SetDataDirectory(::testing::TempDir() + "central_manager_test");
-        DownloadManager::ResetInstance();
-        Velto::ProductCatalogue::ResetInstance();
+        process.emplace(Platform::Process::Options{::testing::TempDir() + "central_manager_test", {}});
         versioning = &engine.CreateObject("Versioning").AddComponent<Versioning>();
         versioning->version = "2.3.9";
         messenger = &engine.CreateObject("Messenger").AddComponent<Messenger>();
         manager = &engine.CreateObject("CentralManager").AddComponent<CentralManager>();
         manager->openUrl = [this](const std::string& url) { opened.push_back(url); };
     }
-    void TearDown() override {
-        Velto::ProductCatalogue::ResetInstance();
-        DownloadManager::ResetInstance();
-    }
+    void TearDown() override { process.reset(); }
+    // The requester, the cache and the catalogue of one test.
+    std::optional<Platform::Process> process;
 
     // Frames of 1/50 s until `seconds` of app time have passed.
     void RunFor(double seconds) {

@@ -10,6 +10,7 @@
 #include "net/WebRequesterSettings.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
+#include "platform/Process.h"
 #include "platform/Storage.h"
 #include "platform/http/MemoryTransport.h"
 #include "session/CentralManager.h"
@@ -22,10 +23,6 @@ namespace {
 // An engine with a central manager and a backend that answers everything.
 struct World {
     World() {
-        WebRequester::Reset();
-        Platform::Storage::SetDataDirectory(::testing::TempDir() + "session_refresh_test");
-        DownloadManager::ResetInstance();
-        Velto::ProductCatalogue::ResetInstance();
         Platform::Http::MemoryTransport::Reply all;
         all.status = 200;
         all.body = "[]";
@@ -33,11 +30,6 @@ struct World {
         WebRequester::SetSettings(WebRequesterSetting("Test", "https://backend.test", "key"));
         manager = &engine.CreateObject("CentralManager").AddComponent<CentralManager>();
         Frame(0.02);
-    }
-    ~World() {
-        Velto::ProductCatalogue::ResetInstance();
-        DownloadManager::ResetInstance();
-        WebRequester::Reset();
     }
     void Frame(double wallSeconds) {
         clock.Advance(wallSeconds);
@@ -52,6 +44,8 @@ struct World {
     }
     size_t Refreshes() { return answers->Count("/refreshSession"); }
 
+    // First, so that it ends last: the requester, the cache and the catalogue go with it.
+    Platform::Process process{{::testing::TempDir() + "session_refresh_test", {}}};
     Platform::Http::ScopedMemoryTransport answers;
     Platform::ManualClock clock;
     Platform::Engine engine{clock};

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
+#include "platform/Process.h"
 #include "platform/Screen.h"
 #include "platform/Storage.h"
 #include "platform/http/MemoryTransport.h"
@@ -48,18 +50,14 @@ class Scene {
 public:
     // `keepData`: a second start on the data directory the test's first scene left.
     explicit Scene(int width = 1080, int height = 1920, bool keepData = false) {
-        Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
         dataDir = ::testing::TempDir() + "shell_test_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         keepData_ = keepData;
         if (!keepData) std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
-        Platform::Storage::SetDataDirectory(dataDir);
-        Platform::Preferences::Reset();
+        process.emplace(Platform::Process::Options{dataDir, TRALVO_ASSETS_DIR});
         Platform::Screen::SetSize(width, height);
-        WebRequester::Reset();
         WebRequester::SetEndpoint("http://backend.test");
-        DownloadManager::ResetInstance();
         ArvoTools::GlobalEvents::RegisterApplicationEvents();
         Velto::RegisterShellTemplates();
         engine = std::make_unique<Platform::Engine>(clock);
@@ -75,8 +73,7 @@ public:
     }
     ~Scene() {
         engine.reset();
-        DownloadManager::ResetInstance();
-        Platform::Preferences::Reset();
+        process.reset();
         if (!keepDataAfter) {
             std::error_code ec;
             std::filesystem::remove_all(dataDir, ec);
@@ -121,6 +118,8 @@ public:
     }
 
     std::string dataDir;
+    // The scene's process state: data directory, preferences, requester and cache.
+    std::optional<Platform::Process> process;
     Platform::ManualClock clock;
     Platform::Http::ScopedMemoryTransport answers;
     std::unique_ptr<Platform::Engine> engine;

@@ -1,11 +1,13 @@
 #include "platform/http/HttpClient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/Engine.h"
+#include "platform/Process.h"
 
 namespace Platform::Http {
 
@@ -112,8 +114,24 @@ struct Client::Shared {
     int hookId = 0;
 };
 
-Client& Client::Instance() {
+namespace {
+std::atomic<bool> g_clientEnrolled{false};
+Client& StoredClient() {
     static Client client;
+    return client;
+}
+}  // namespace
+
+Client& Client::Instance() {
+    Client& client = StoredClient();
+    if (!g_clientEnrolled.exchange(true)) {
+        // When the process state ends, the settings go back to their defaults (certificates,
+        // time-outs); the transfer thread itself lives as long as the program.
+        Process::Enrol("Http.Client", [] {
+            StoredClient().SetSettings(Settings{});
+            g_clientEnrolled = false;
+        });
+    }
     client.AttachToCurrentEngine();
     return client;
 }
