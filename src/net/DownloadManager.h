@@ -109,8 +109,12 @@ public:
     };
 
     // Read from the settings asset "settings/DownloadSettings.json" when the manager is made
-    // (every member optional): {"maxInFlight": 256, "maxLocalInFlight": 256,
-    // "frameBudgetMilliseconds": 6, "maxHeldMegabytes": 64}.
+    // (every member optional; defaults below, the app's asset has 64 and 64 in flight):
+    // {"maxInFlight": 256, "maxLocalInFlight": 256, "frameBudgetMilliseconds": 6,
+    //  "maxHeldMegabytes": 64}.
+    // Memory: what is in flight when the held limit is reached still arrives and is decoded,
+    // so the peak is about maxHeldMegabytes plus the in-flight count times a decoded texture;
+    // the app keeps that count at the HTTP client's active transfers (32 connections x 2).
     struct Settings {
         static constexpr const char* kFileName = "DownloadSettings";
         // False with the fault when a member is there but unusable.
