@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <atomic>
+#include <malloc.h>
 #include <cstdio>
 #include <chrono>
 #include <csignal>
@@ -165,6 +166,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
 }
 
 App::App(AppOptions options) : options_(std::move(options)) {
+    // Blocks over 256 KiB (bodies, decoded images) get pages of their own that go back to the
+    // system when freed. glibc would raise this threshold after the first such frees, and a
+    // catalogue fill's buffers would then stay in the heap after it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     Platform::LogLevel level = Platform::LogLevel::Info;
     Platform::Log::ParseLevel(options_.logLevel, level);
     Platform::Log::SetLevel(level);
