@@ -164,6 +164,7 @@ void UI_TenantChoicePanel::Refresh() {
     // Tiles shrink (to no less than kMinTileHeight) until the card fits the screen's height.
     const Vector2 screen = CanvasSize(Object());
     const bool wide = screen.x > screen.y;
+    const float label = wide ? 50.0f : kRowLabel;  // a row's name above its tiles
     const auto& rows = config->Rows();
     UI_TenantProductOptionGroup* group = config->OptionGroup();
     std::vector<size_t> counts;
@@ -179,10 +180,12 @@ void UI_TenantChoicePanel::Refresh() {
         perLine = std::max<size_t>(1, static_cast<size_t>((width - 2 * kMargin + kTileGap) / (tileW + kTileGap)));
         size_t lines = 0;
         for (size_t n : counts) lines += std::max<size_t>(1, (n + perLine - 1) / perLine);
-        height = kHeader + counts.size() * kRowLabel + lines * (tileH + kTileGap) + 16;
-        if (height <= available || tileH <= kMinTileHeight) break;
-        tileH = std::max(kMinTileHeight, tileH - 10);
-        tileW = tileH * kTileWidth / kTileHeight;
+        height = kHeader + counts.size() * label + lines * (tileH + kTileGap) + 16;
+        // Landscape screens are low: their tiles may get smaller, but not narrower, than a phone's.
+        const float minHeight = wide ? kMinWideTileHeight : kMinTileHeight;
+        if (height <= available || tileH <= minHeight) break;
+        tileH = std::max(minHeight, tileH - 10);
+        tileW = wide ? std::max(tileH * kTileWidth / kTileHeight, 240.0f) : tileH * kTileWidth / kTileHeight;
     }
 
     const Vector2 anchor = wide ? Vector2(1, 0) : Vector2(0.5f, 0);
@@ -219,11 +222,11 @@ void UI_TenantChoicePanel::Refresh() {
     auto lay = [&](size_t count, auto&& make) {
         for (size_t t = 0; t < count; ++t) {
             const float x = kMargin + static_cast<float>(t % perLine) * (tileW + kTileGap);
-            const float top = y + kRowLabel + static_cast<float>(t / perLine) * (tileH + kTileGap);
+            const float top = y + label + static_cast<float>(t / perLine) * (tileH + kTileGap);
             make(t, x, top);
             ++tiles_;
         }
-        y += kRowLabel + std::max<size_t>(1, (count + perLine - 1) / perLine) * (tileH + kTileGap);
+        y += label + std::max<size_t>(1, (count + perLine - 1) / perLine) * (tileH + kTileGap);
     };
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto& row = rows[r];

@@ -43,6 +43,7 @@ public:
     static constexpr float kHeader = 130;
     static constexpr float kEdge = 24;
     static constexpr float kMinTileHeight = 200;
+    static constexpr float kMinWideTileHeight = 140;
 
     static UI_TenantChoicePanel& Build(Platform::SceneObject& canvas, TenantConfig& config);
 

@@ -1,15 +1,18 @@
 #include "tenant/TenantOrderPreviewView.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/UIBuild.h"
 #include "tenant/TenantConfig.h"
 
 namespace Velto::UI {
 
 using namespace Platform::UI;
+using Platform::Vector2;
 
 namespace {
 
@@ -57,9 +60,17 @@ void UI_TenantOrderPreviewView::Refresh() {
     Image& backdrop = Build::Panel(Object(), "OrderPreview", {0.5f, 0.5f}, {0, 0}, {0, 0}, Style::Backdrop, 0);
     backdrop.Rect()->Stretch();
     root_ = backdrop.Object().MakeRef();
-    const float width = 1080 - 2 * 48;
+    // Portrait: one column of lines; a landscape screen too low for them gets two columns.
+    Vector2 screen{1080, 1920};
+    if (const Canvas* c = Object().GetComponentInParent<Canvas>(); c && c->Size().x > 1) screen = c->Size();
     const auto& items = preview.OrderList();
-    const float height = 170 + items.size() * kLineHeight + 270;
+    const bool wide = screen.x > screen.y;
+    const size_t columns = wide && 150 + items.size() * kLineHeight + 270 > screen.y - 48 ? 2 : 1;
+    const size_t perColumn = (items.size() + columns - 1) / columns;
+    const float columnWidth = std::min(screen.x - 96, 984.0f);
+    const float width = columns == 2 ? std::min(screen.x - 96, 2 * columnWidth) : columnWidth;
+    const float lineWidth = (width - 64 - (columns - 1) * 24) / static_cast<float>(columns);
+    const float height = 170 + perColumn * kLineHeight + 270;
     Image& card = Build::Panel(backdrop.Object(), "Card", {0.5f, 0.5f}, {0, 0}, {width, height}, Style::Surface,
                                Style::Radius);
     Place(Build::Label(card.Object(), "Title", "Uw keuzes", 52, TextAnchor::MiddleLeft, Style::Ink), {0, 1}, {1, 1},
@@ -69,7 +80,9 @@ void UI_TenantOrderPreviewView::Refresh() {
     auto self = MakeRef<UI_TenantOrderPreviewView>();
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
-        Image& row = Build::Panel(card.Object(), "Line " + item.titleField, {0.5f, 1}, {0, -y}, {width - 64, kLineHeight - 12},
+        if (columns == 2 && i == perColumn) y = 150;
+        const float x = 32 + static_cast<float>(i / std::max<size_t>(1, perColumn)) * (lineWidth + 24);
+        Image& row = Build::Panel(card.Object(), "Line " + item.titleField, {0, 1}, {x, -y}, {lineWidth, kLineHeight - 12},
                                   item.isProductSelected ? Platform::Color(0.88f, 0.93f, 1.0f, 1) : Style::FieldBack, 24);
         Place(Build::Label(row.Object(), "Title", item.titleField, 38, TextAnchor::MiddleLeft, Style::Ink), {0, 1},
               {0.65f, 1}, {0, 1}, {28, -10}, {-28, 50});
@@ -97,6 +110,7 @@ void UI_TenantOrderPreviewView::Refresh() {
         y += kLineHeight;
         ++lines_;
     }
+    y = 150 + perColumn * kLineHeight;
     Image& rule = Build::Panel(card.Object(), "Rule", {0.5f, 1}, {0, -(y + 10)}, {width - 64, 3}, Style::Secondary, 0);
     rule.raycastTarget = false;
     Place(Build::Label(card.Object(), "Total", preview.totalPriceField, 48, TextAnchor::MiddleRight, Style::Primary),
