@@ -133,7 +133,10 @@ void Product::SetBehaviourFlags(const std::string& tags) {
 
 void Product::SetTextureSource(TextureSource source) { TextureSourceSlot() = std::move(source); }
 
-Product::~Product() { StopListening(); }
+Product::~Product() {
+    StopListening();
+    LeaveBoxRegistry();
+}
 
 void Product::Initialise(const ProductDataT& data, const std::shared_ptr<Platform::Material>& material,
                          const std::optional<VD::ProductSaveData>& saveData, bool immediateFaceCheck) {
@@ -230,6 +233,7 @@ void Product::CreateModel(const ProductDataT& data, const std::shared_ptr<Platfo
             box.SetCenter(mesh->GetBounds().center);
         }
         boxCollider = box.MakeRef<Platform::BoxCollider>();
+        JoinBoxRegistry();
         auto& meshCol = model.AddComponent<Platform::MeshCollider>();
         meshCol.SetMesh(mesh);
         meshCollider = meshCol.MakeRef<Platform::MeshCollider>();
@@ -331,6 +335,7 @@ void Product::SetBoxSize(const Vector3& size) {
     auto& box = model.AddComponent<Platform::BoxCollider>();
     box.SetSize(size);
     boxCollider = box.MakeRef<Platform::BoxCollider>();
+    JoinBoxRegistry();
     model.AddComponent<ArvoTools::Input::InputRedirector>().SetTarget(this);
     GetFrontCenterLocation();
 }

@@ -19,6 +19,7 @@
 // Asynchronous answers (catalogue records of sub-products, variation textures) check that the
 // product still exists before they touch it. Main thread only.
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -365,6 +366,22 @@ private:
     std::optional<bool> shownValidity_;
     void UpdateCollisionState();
     void RefreshCollisions();
+    // Products with a box, for the overlap test of a dragged product (ProductPlacement.cpp).
+    void JoinBoxRegistry();
+    void LeaveBoxRegistry();
+    bool inBoxRegistry_ = false;
+    // IsAgainstWall's last answer, for the pose it was found in; asked again at least every
+    // kAgainstWallFrames frames (a room that is rebuilt moves its walls).
+    bool TestAgainstWall() const;
+    static constexpr uint64_t kAgainstWallFrames = 30;
+    mutable bool againstWall_ = false;
+    mutable Platform::Vector3 againstWallPosition_{NAN};
+    mutable Platform::Quaternion againstWallRotation_{1, 0, 0, 0};
+    mutable Platform::Vector3 againstWallScale_{1.0f};
+    mutable uint64_t againstWallFrame_ = 0;
+    Platform::Vector3 refreshedPosition_{NAN};
+    Platform::Quaternion refreshedRotation_{1, 0, 0, 0};
+    Platform::Vector3 refreshedScale_{1.0f};
     void SetModelVisible(bool visible);
 
     // The record's picture, kept while the product is in the room: the catalogue lets go of a

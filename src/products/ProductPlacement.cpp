@@ -16,6 +16,7 @@
 #include "input/InputHandler.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
+#include "platform/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -66,6 +67,59 @@ private:
 bool SubAreaEditable() {
     auto sub = Session::CurrentSubArea();
     return !sub || sub->IsEditable;
+}
+
+// Every product with a box, for the overlap test of a dragged one. A product joins when its
+// box is made and leaves when it is freed (so the list never holds a freed product).
+std::vector<Product*>& BoxRegistry() {
+    static std::vector<Product*> products;
+    return products;
+}
+
+// A box in the world: centre, unit axes and half sizes.
+struct WorldBox {
+    Vector3 center;
+    Vector3 axis[3];
+    Vector3 half;
+};
+
+bool BoxOf(const Product& p, WorldBox& out) {
+    const Platform::BoxCollider* box = p.BoxColliderOf();
+    const Platform::SceneObject* model = p.Model();
+    if (!box || !model) return false;
+    const Platform::Transform& t = model->GetTransform();
+    const Platform::Quaternion r = t.Rotation();
+    out.center = t.TransformPoint(box->Center());
+    out.axis[0] = r * Vector3(1, 0, 0);
+    out.axis[1] = r * Vector3(0, 1, 0);
+    out.axis[2] = r * Vector3(0, 0, 1);
+    out.half = glm::abs(box->Size() * t.LossyScale()) * 0.5f;
+    return Finite(out.center) && Finite(out.half);
+}
+
+// Separating axes of two oriented boxes: they overlap when no axis separates them by more than
+// the contact tolerance (boxes that only touch do not overlap, as in the physics queries).
+bool BoxesOverlap(const WorldBox& a, const WorldBox& b) {
+    const float tol = Physics::kContactTolerance;
+    const Vector3 d = b.center - a.center;
+    if (glm::length(d) > glm::length(a.half) + glm::length(b.half)) return false;
+    auto separates = [&](const Vector3& axis) {
+        const float len = glm::length(axis);
+        if (len < 1e-6f) return false;
+        const Vector3 n = axis / len;
+        float ra = 0.0f, rb = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            ra += a.half[i] * std::abs(glm::dot(a.axis[i], n));
+            rb += b.half[i] * std::abs(glm::dot(b.axis[i], n));
+        }
+        return std::abs(glm::dot(d, n)) >= ra + rb - tol;
+    };
+    for (int i = 0; i < 3; ++i)
+        if (separates(a.axis[i]) || separates(b.axis[i])) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (separates(glm::cross(a.axis[i], b.axis[j]))) return false;
+    return true;
 }
 
 Platform::Ref<Platform::Transform> TransformRef(const RaycastHit& hit) {
@@ -146,7 +200,12 @@ void Product::EnterDragMode() {
     inCollision = false;
     isWallSnapping = false;
     prevInput.reset();
-    if (Platform::BoxCollider* box = boxCollider.Get()) box->SetTrigger(true);
+    // The box stays solid: the collisions of a dragged product come from its own overlap test
+    // (RefreshCollisions), and a trigger would make the physics step test it against every
+    // triangle near it, floor and walls included.
+    if (Platform::BoxCollider* box = boxCollider.Get()) box->SetTrigger(false);
+    currentCollisions.clear();
+    refreshedPosition_ = Vector3(NAN);
     ReleaseConnectors();
     _isDraggable = true;
 }
@@ -338,22 +397,40 @@ void Product::OnModelContact(Platform::Collider& other, bool begins) {
     if (isBeingPlaced) UpdateCollisionState();
 }
 
+void Product::JoinBoxRegistry() {
+    if (inBoxRegistry_) return;
+    BoxRegistry().push_back(this);
+    inBoxRegistry_ = true;
+}
+
+void Product::LeaveBoxRegistry() {
+    if (!inBoxRegistry_) return;
+    auto& all = BoxRegistry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    inBoxRegistry_ = false;
+}
+
 void Product::RefreshCollisions() {
-    // The trigger contacts are those of the last physics step; a pose set this frame is asked
-    // about at once, so that the outline and a put-down in the same frame see where it is now.
-    Platform::BoxCollider* box = boxCollider.Get();
-    Platform::SceneObject* model = Model();
-    if (!box || !model) return;
-    const Platform::Transform& mt = model->GetTransform();
-    const Vector3 half = glm::abs(box->Size() * mt.LossyScale()) * 0.5f;
-    const Vector3 center = mt.TransformPoint(box->Center());
-    if (!Finite(half) || !Finite(center)) return;
+    // The products whose boxes overlap this one's now. A model's box holds its mesh, so these
+    // are the contacts the physics world would report for a trigger box, without testing the
+    // box against every triangle of the floor, the walls and the neighbours each step.
+    WorldBox mine;
+    if (!BoxOf(*this, mine)) return;
+    const Platform::Transform& t = GetTransform();
+    refreshedPosition_ = t.Position();
+    refreshedRotation_ = t.Rotation();
+    refreshedScale_ = t.LossyScale();
+    Platform::Engine* engine = &Object().GetEngine();
     std::vector<Platform::Ref<Platform::Transform>> found;
-    for (Platform::Collider* c : Physics::OverlapBox(center, half, mt.Rotation(), kProductMask)) {
-        Platform::Transform* other = &c->Object().GetTransform();
-        if (other == &mt || other->IsChildOf(&GetTransform())) continue;
-        if (std::any_of(found.begin(), found.end(), [other](const auto& r) { return r.Is(other); })) continue;
-        found.emplace_back(other, c->Object().Token());
+    for (Product* other : BoxRegistry()) {
+        if (other == this || other->IsBeingDestroyed() || &other->Object().GetEngine() != engine) continue;
+        Platform::SceneObject* model = other->Model();
+        Platform::BoxCollider* box = other->BoxColliderOf();
+        if (!model || !box || model->Layer() != Velto::Layers::Product || !box->IsActiveAndEnabled()) continue;
+        if (model->GetTransform().IsChildOf(&GetTransform())) continue;
+        WorldBox theirs;
+        if (!BoxOf(*other, theirs) || !BoxesOverlap(mine, theirs)) continue;
+        found.emplace_back(&model->GetTransform(), model->Token());
     }
     currentCollisions = std::move(found);
     UpdateCollisionState();
@@ -537,6 +614,21 @@ void Product::FitRoomAfterScaling() {
 // ---- Against a wall, facing the camera ----
 
 bool Product::IsAgainstWall() const {
+    // The walls stand still while a room is open: the answer holds until the product moves or
+    // is resized (the facing test asks every frame).
+    const Platform::Transform& t = GetTransform();
+    if (t.Position() == againstWallPosition_ && t.Rotation() == againstWallRotation_ &&
+        t.LocalScale() == againstWallScale_ && Object().GetEngine().FrameCount() < againstWallFrame_ + kAgainstWallFrames)
+        return againstWall_;
+    againstWallPosition_ = t.Position();
+    againstWallRotation_ = t.Rotation();
+    againstWallScale_ = t.LocalScale();
+    againstWallFrame_ = Object().GetEngine().FrameCount();
+    againstWall_ = TestAgainstWall();
+    return againstWall_;
+}
+
+bool Product::TestAgainstWall() const {
     const Platform::Transform& t = GetTransform();
     const Vector3 origin = t.Position() + t.Up() * (GetBoxSize().y * 0.5f);
     const float w = GetProductWidthExtent() + 0.038f;  // 0.05 - 0.012
@@ -556,7 +648,22 @@ void Product::SetModelVisible(bool visible) {
 }
 
 bool Product::IsProductFacingCamera() {
-    return IsProductFacingCamera(Platform::Camera::Main(), 0.0f, false);
+    // Every product asks each frame: the main camera is looked up once per frame (a look-up
+    // walks the scene), not once per product.
+    struct Cached {
+        const Platform::Engine* engine = nullptr;
+        uint64_t frame = ~uint64_t(0);
+        Platform::Ref<Platform::Camera> camera;
+    };
+    static Cached cached;
+    const Platform::Engine& engine = Object().GetEngine();
+    if (cached.engine != &engine || cached.frame != engine.FrameCount() ) {
+        Platform::Camera* main = Platform::Camera::Main();
+        cached.engine = &engine;
+        cached.frame = engine.FrameCount();
+        cached.camera = main ? main->MakeRef<Platform::Camera>() : Platform::Ref<Platform::Camera>();
+    }
+    return IsProductFacingCamera(cached.camera.Get(), 0.0f, false);
 }
 
 bool Product::IsProductFacingCamera(const Platform::Camera* camera, float minDot, bool screenshot) {
@@ -585,7 +692,13 @@ bool Product::IsProductFacingCamera(const Platform::Camera* camera, float minDot
 
 void Product::Update() {
     if (isBeingPlaced) {
-        UpdateCollisionState();
+        // Moved since the last test (by a preview or by anyone setting its pose): test again.
+        const Platform::Transform& t = GetTransform();
+        if (t.Position() != refreshedPosition_ || t.Rotation() != refreshedRotation_ ||
+            t.LossyScale() != refreshedScale_)
+            RefreshCollisions();
+        else
+            UpdateCollisionState();
         // The input handler drops a cancelled drag without a completion (a second gesture took
         // over, the recogniser was reset): the product is put down, or sent back, as at its end.
         if (dragging_ && dragFromHandler_) {
