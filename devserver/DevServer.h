@@ -43,6 +43,10 @@ struct DemoSeedSettings {
     };
     // This dwelling (index into dwellings, -1 for none) starts with its choices already ordered.
     int orderedDwelling = 2;
+    // This dwelling (-1 for none) starts nearly done: the resident saved the bathroom and the
+    // toilet and answered every question but the bathroom's; the kitchen's design is not chosen
+    // yet (no selected design), so the app offers its designs first.
+    int nearlyDoneDwelling = 1;
     std::string plannerEmail = "planner@demo.tralvo.nl";
     std::string plannerPassword = "demo-planner";
 };

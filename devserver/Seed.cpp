@@ -243,6 +243,7 @@ struct Dwelling {
     std::string id, street, number, addition, zip, endDate;
     bool reference = false;
     bool ordered = false;
+    bool nearlyDone = false;
     const DemoDwellingLogin* login = nullptr;
     std::string pinHash;
 };
@@ -276,18 +277,20 @@ bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, 
     int roomSort = 0;
     for (const auto& room : rooms) {
         const std::string subAreaId = d.id + "-" + room.type;
+        const bool saved = d.ordered || (d.nearlyDone && room.type != "kitchen");
         const std::string address = d.reference ? std::string("referentiewoning") : d.street + " " + d.number + d.addition;
         s.Execute(
             "INSERT INTO sub_areas(id, location_id, sort, type, dimensions, editable, status, saved_by_tenant, config_id, "
             "config_name, floor_type) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')",
             {std::string_view(subAreaId), std::string_view(d.id), int64_t{roomSort++}, std::string_view(room.type),
              std::string_view(Serialize(room.dimensions)), int64_t{d.ordered ? 0 : 1},
-             std::string_view(d.ordered ? "Ordered" : "InDesign"), int64_t{d.ordered ? 1 : 0},
+             std::string_view(d.ordered ? "Ordered" : "InDesign"), int64_t{saved ? 1 : 0},
              std::string_view("cfg-" + subAreaId), std::string_view(room.name + " " + address)});
         json::array designs = room.type == "bathroom" ? BathroomDesigns(subAreaId)
                               : room.type == "kitchen" ? KitchenDesigns(subAreaId)
                                                        : ToiletDesigns(subAreaId);
-        const std::string selected(designs[0].at("id").get_string());
+        const std::string selected =
+            d.nearlyDone && room.type == "kitchen" ? std::string() : std::string(designs[0].at("id").get_string());
         s.Execute(
             "INSERT INTO config_versions(sub_area_id, version, selected_design_id, designs, saved_by, saved_at) "
             "VALUES(?, 1, ?, ?, 'seed', ?)",
@@ -302,7 +305,8 @@ bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, 
             s.Execute("INSERT INTO questions(id, sub_area_id, sort, question, answers) VALUES(?, ?, ?, ?, ?)",
                       {std::string_view(questionId), std::string_view(subAreaId), int64_t{qSort++},
                        std::string_view(q.question), std::string_view(Serialize(answers))});
-            if (d.ordered && !userId.empty()) {
+            const bool answered = d.ordered || (d.nearlyDone && room.type != "bathroom");
+            if (answered && !userId.empty()) {
                 json::array checked;
                 for (size_t i = 0; i < q.answers.size(); ++i) checked.push_back(i == 0);
                 s.Execute("INSERT INTO answers(user_id, question_id, checked, updated_at) VALUES(?, ?, ?, ?)",
@@ -346,6 +350,7 @@ bool SeedStore(ServerState& state, std::string* error) {
         d.zip = login.zipCode;
         d.endDate = "1 maart 2027";
         d.ordered = static_cast<int>(i) == seed.orderedDwelling;
+        d.nearlyDone = !d.ordered && static_cast<int>(i) == seed.nearlyDoneDwelling;
         d.login = &login;
         d.pinHash = pinHashes[i].get();
         if (!SeedDwelling(s, state, d, sort++, error)) return false;

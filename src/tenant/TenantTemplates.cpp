@@ -5,7 +5,10 @@
 #include "platform/ui/UIBuild.h"
 #include "tenant/TenantChoicePanel.h"
 #include "tenant/TenantConfig.h"
+#include "tenant/FloorSelection.h"
+#include "tenant/TenantBlueprintSelectionView.h"
 #include "tenant/TenantDotsView.h"
+#include "tenant/TenantLocationSelectionView.h"
 #include "tenant/TenantOrderPreviewView.h"
 #include "tenant/TenantRoomButtons.h"
 
@@ -34,6 +37,10 @@ void RegisterTenantTemplates() {
         Velto::UI::UI_TenantRoomButtons::Build(buttonsLayer, config);
         Velto::UI::UI_TenantOrderPreviewView::Build(previewLayer, config);
     });
+    // The dwelling overview, the design choice and the floor picker.
+    t.Register("TenantLocationSelection", [](Platform::SceneObject& o) { Velto::UI::UI_TenantLocationSelectionView::Build(o); });
+    t.Register("TenantBlueprintSelection", [](Platform::SceneObject& o) { Velto::UI::UI_TenantBlueprintSelectionView::Build(o); });
+    t.Register("FloorSelection", [](Platform::SceneObject& o) { Velto::UI::BuildFloorSelection(o); });
 }
 
 }  // namespace Velto

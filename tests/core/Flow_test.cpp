@@ -309,8 +309,10 @@ TEST(FlowAssets, ShippedLibraryLoads) {
     RegisterFixtures();
     // The app registers these; here only the library's events, states and rules are checked.
     for (const char* name : {"StartScreen", "InputHandler", "MainCamera", "LoginBackdrop", "LoginScreen", "LoginHouseIcon",
-                             "EnvironmentSelector", "MainMenu", "TenantConfig", "EditorCamera", "EditController",
-                             "ProductEditorSelect", "ProductEditorScreen", "ProductEditorPreview", "ProductEditorButton"})
+                             "EnvironmentSelector", "MainMenu", "TenantConfig", "TenantLocationSelection",
+                             "TenantBlueprintSelection", "FloorSelection", "EditorCamera", "EditController",
+                             "ProductEditorSelect", "ProductEditorScreen", "ProductEditorPreview",
+                             "ProductEditorButton"})
         Platform::Templates::Instance().Register(name, [](Platform::SceneObject&) {});
     std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/flow/FlowLibrary.json");
     std::stringstream ss;

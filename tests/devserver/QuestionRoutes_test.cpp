@@ -72,9 +72,14 @@ TEST_F(QuestionRoutes, AnswersAreKeptPerResident) {
 
     const json::value otherBody = Get("/questions", second).Json();
 
+    // The other resident's answers stay theirs: the seed left their bathroom's questions open.
+    int open = 0;
     for (const auto& other : otherBody.as_array()) {
+        if (!other.at("id").as_string().starts_with("loc-14a-bathroom")) continue;
+        ++open;
         for (const auto& a : other.at("answers").as_array()) EXPECT_FALSE(a.at("checked").as_bool());
     }
+    EXPECT_EQ(open, 2);
 }
 
 TEST_F(QuestionRoutes, BadAnswersAreRefusedWhole) {

@@ -1,6 +1,7 @@
 // The seeded project as the app reads it: every body of the demo backend goes through the app's
 // own records, model reader and image decoder without a corrupt-data message, and a save written
 // by the app's ConfigurationData comes back as sent.
+#include <algorithm>
 #include <set>
 
 #include "DevServerTestSupport.h"
@@ -42,7 +43,11 @@ TEST_F(Seed, DwellingsConfigurationsAndQuestionsReadWithoutCorruptData) {
             EXPECT_EQ(config->SubAreaID, sa.ID);
             ASSERT_EQ(config->Designs.size(), 2u);
             ASSERT_NE(config->SelectedDesign(), nullptr);
-            EXPECT_EQ(config->SelectedDesign()->ID, config->SelectedDesignID);
+            if (config->SelectedDesignID && !config->SelectedDesignID->empty()) {
+                EXPECT_EQ(config->SelectedDesign()->ID, config->SelectedDesignID);
+            } else {
+                EXPECT_EQ(sa.ID, "loc-14a-kitchen") << "only this kitchen waits for the resident's design";
+            }
             EXPECT_EQ(config->EditorRight, AccountType::TENANT);
             EXPECT_FALSE(config->Questions.empty());
             for (const auto& design : config->Designs) {
@@ -62,6 +67,35 @@ TEST_F(Seed, DwellingsConfigurationsAndQuestionsReadWithoutCorruptData) {
     EXPECT_EQ(references->size(), 3u);
     EXPECT_EQ(log.Count("Foutmelding"), 0u);
     EXPECT_EQ(log.Count("is broken"), 0u);
+}
+
+// 14 A is nearly done: bathroom and toilet saved, every question answered but the bathroom's,
+// the kitchen waiting for its design; 16 ordered, 12 untouched.
+TEST_F(Seed, TheDemoDwellingsStandAtThreeStagesOfTheirChoices) {
+    struct Stage {
+        size_t resident;
+        std::vector<bool> saved;       // bathroom, kitchen, toilet
+        std::vector<bool> answered;    // the groups Badkamer, Keuken, Toilet fully answered
+    };
+    for (const Stage& st : {Stage{0, {false, false, false}, {false, false, false}},
+                            Stage{1, {true, false, true}, {false, true, true}},
+                            Stage{2, {true, true, true}, {true, true, true}}}) {
+        SCOPED_TRACE(st.resident);
+        const std::string token = ResidentToken(st.resident);
+        auto location = Location::Parse(Get("/locations", token).body);
+        ASSERT_TRUE(location.Ok());
+        ASSERT_EQ(location->SubAreas.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(location->SubAreas[i].HasTenantSaved, st.saved[i]) << i;
+        auto groups = TextualQuestionsData::Parse(Get("/questions", token).body);
+        ASSERT_TRUE(groups.Ok());
+        ASSERT_EQ(groups->size(), 3u);
+        for (size_t g = 0; g < 3; ++g) {
+            bool all = true;
+            for (const auto& q : (*groups)[g].Questions)
+                all = all && std::any_of(q.Choices.begin(), q.Choices.end(), [](const auto& c) { return c.Answer; });
+            EXPECT_EQ(all, st.answered[g]) << (*groups)[g].Type;
+        }
+    }
 }
 
 TEST_F(Seed, EveryProductReadsWithItsModelAndImages) {
