@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "planner/editor/EditConnector.h"
+#include "planner/editor/EditController.h"
+#include "planner/editor/EditProduct.h"
 #include "platform/Engine.h"
 #include "platform/Gesture.h"
 #include "platform/SceneObject.h"
@@ -138,7 +140,11 @@ MouseMenu& MouseMenu::Open(Platform::SceneObject& canvas, Vector2 screenPosition
 
 // --- EditorCamera ---
 
-void EditorCamera::Start() { Apply(); }
+void EditorCamera::Start() {
+    // A camera made again (after the preview) frames the product that is already there.
+    if (auto* c = EditController::Instance(); c && c->GetEditProduct()) Frame(c->GetEditProduct()->BoxSize);
+    Apply();
+}
 
 void EditorCamera::Frame(const Vector3& boxSize) {
     const float extent = std::max({boxSize.x, boxSize.y, boxSize.z, 0.2f});

@@ -629,8 +629,13 @@ void UI_ProductEditorPreview::Start() {
     if (!cm || !cm->SelectedSubArea()) return;
     if (Loader* l = Loader::Instance()) l->Show("laden...");
     Velto::SubAreaBuilder* builder = Velto::SubAreaBuilder::Instance();
-    if (!builder) builder = &engine.CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
-    if (!engine.Find("ProductController")) Platform::Templates::Instance().Instantiate(engine, "ProductController");
+    if (!builder) {
+        builder = &engine.CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+        builder_ = builder->Object().MakeRef();
+    }
+    if (!engine.Find("ProductController"))
+        if (SceneObject* pc = Platform::Templates::Instance().Instantiate(engine, "ProductController"))
+            controller_ = pc->MakeRef();
     Platform::Ref<UI_ProductEditorPreview> self = MakeRef<UI_ProductEditorPreview>();
     builder->BuildSubArea(cm->SelectedSubArea(), [self] {
         if (Loader* l = Loader::Instance()) l->Hide();
@@ -646,6 +651,17 @@ void UI_ProductEditorPreview::Start() {
 
 void UI_ProductEditorPreview::Back() {
     EditorSelection::SelectedProduct.reset();
+    // The test room and its product go; the editor's own scene comes back.
+    Platform::Engine& engine = Object().GetEngine();
+    if (auto* pc = Velto::ProductController::Instance())
+        for (Velto::Product* p : pc->Products()) pc->RemoveProduct(p, false);
+    if (auto* builder = Velto::SubAreaBuilder::Instance()) {
+        if (Platform::Transform* geometry = builder->Geometry()) engine.Destroy(geometry->Object());
+        if (auto* room = builder->CurrentSubArea()) engine.Destroy(room->Object());
+    }
+    for (auto* made : {&builder_, &controller_})
+        if (SceneObject* o = made->Get(); o && !o->IsDestroyed()) engine.Destroy(*o);
+    if (auto* cm = Velto::CentralManager::Instance()) cm->SetSelectedSubArea(nullptr);
     // The editor's objects hidden for the preview come back, the gizmo's own excepted.
     if (auto* ctl = EditController::Instance())
         for (Platform::Transform* child : ctl->GetTransform().Children())

@@ -107,6 +107,8 @@ public:
 
 private:
     std::vector<Platform::Connection> connections_;
+    // What the preview made, taken away again when it ends.
+    Platform::Ref<Platform::SceneObject> builder_, controller_;
 };
 
 }  // namespace Velto::UI
