@@ -82,6 +82,24 @@ std::string Texture(TextureStyle style, Rgb color, int size, uint32_t seed) {
     return EncodePng(size, size, Render(style, color, size, seed));
 }
 
+std::string TextureWithGlass(TextureStyle style, Rgb color, int size, uint32_t seed, Rgb glass, uint8_t alpha) {
+    const std::string rgb = Render(style, color, size, seed);
+    if (size <= 0 || rgb.size() != size_t(size) * size * 3) return {};
+    std::vector<uint8_t> rgba(size_t(size) * size * 4);
+    const int from = static_cast<int>(kGlassColumnFrom * size), to = static_cast<int>(kGlassColumnTo * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const size_t i = size_t(y) * size + x;
+            const bool pane = x >= from && x < to;
+            rgba[i * 4 + 0] = pane ? glass.r : static_cast<uint8_t>(rgb[i * 3 + 0]);
+            rgba[i * 4 + 1] = pane ? glass.g : static_cast<uint8_t>(rgb[i * 3 + 1]);
+            rgba[i * 4 + 2] = pane ? glass.b : static_cast<uint8_t>(rgb[i * 3 + 2]);
+            rgba[i * 4 + 3] = pane ? alpha : 255;
+        }
+    std::vector<uint8_t> png = Platform::ImageEncoding::EncodePng(size, size, 4, rgba.data());
+    return std::string(png.begin(), png.end());
+}
+
 std::string GreyMap(uint8_t level, TextureStyle style, int size, uint32_t seed) {
     return EncodePng(size, size, Render(style, Rgb{level, level, level}, size, seed));
 }

@@ -51,6 +51,11 @@ std::string Num(double v) {
 
 void MeshBuilder::Group(std::string name) { groups_.push_back(std::move(name)); }
 
+void MeshBuilder::Glass(std::string name) {
+    groups_.push_back(std::move(name));
+    glassGroups_.push_back(static_cast<int>(groups_.size()) - 1);
+}
+
 int MeshBuilder::AddVertex(V3 p, V3 n, V2 uv) {
     vertices_.push_back({p, n, uv});
     min_ = {std::min(min_.x, p.x), std::min(min_.y, p.y), std::min(min_.z, p.z)};
@@ -237,7 +242,20 @@ std::string MeshBuilder::ToObj(std::string_view comment) const {
     out += comment;
     out += "\n# units: metres, y up\n";
     for (const auto& v : vertices_) out += "v " + Num(v.p.x) + " " + Num(v.p.y) + " " + Num(v.p.z) + "\n";
-    for (const auto& v : vertices_) out += "vt " + Num(v.uv.x) + " " + Num(v.uv.y) + "\n";
+    if (glassGroups_.empty()) {
+        for (const auto& v : vertices_) out += "vt " + Num(v.uv.x) + " " + Num(v.uv.y) + "\n";
+    } else {
+        // See-through parts point into the texture's glass column, the rest stays clear of it.
+        std::vector<bool> glass(vertices_.size(), false);
+        for (const auto& t : triangles_)
+            if (std::find(glassGroups_.begin(), glassGroups_.end(), t.group) != glassGroups_.end())
+                for (int i : t.v) glass[static_cast<size_t>(i)] = true;
+        for (size_t i = 0; i < vertices_.size(); ++i) {
+            const V2 uv = vertices_[i].uv;
+            out += glass[i] ? "vt " + Num(kGlassU) + " " + Num(0.5) + "\n"
+                            : "vt " + Num(std::clamp(uv.x, 0.0, 1.0) * kOpaqueU) + " " + Num(uv.y) + "\n";
+        }
+    }
     for (const auto& v : vertices_) out += "vn " + Num(v.n.x) + " " + Num(v.n.y) + " " + Num(v.n.z) + "\n";
     for (size_t g = 0; g < groups_.size(); ++g) {
         bool any = false;

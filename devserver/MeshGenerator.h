@@ -16,10 +16,20 @@ struct V2 {
     double x = 0, y = 0;
 };
 
+// A model with see-through parts (glass) keeps them apart in its texture: their texture
+// coordinates all point into a column of the texture (u = kGlassU, inside kGlassColumnFrom ..
+// kGlassColumnTo) that Images::TextureWithGlass paints translucent, and the other parts' u is
+// squeezed into 0 .. kOpaqueU, so no opaque face reaches the column (nor, through wrapping, its
+// edge).
+inline constexpr double kGlassColumnFrom = 0.92, kGlassColumnTo = 0.98, kGlassU = 0.95, kOpaqueU = 0.9;
+
 class MeshBuilder {
 public:
     // Starts a new part; later solids belong to it.
     void Group(std::string name);
+    // Starts a see-through part (a pane of glass).
+    void Glass(std::string name);
+    bool HasGlass() const { return !glassGroups_.empty(); }
 
     // Axis-aligned box with flat faces.
     void Box(V3 min, V3 max);
@@ -67,6 +77,7 @@ private:
     void Cap(const std::vector<V3>& ring, bool up);
 
     std::vector<std::string> groups_;
+    std::vector<int> glassGroups_;
     std::vector<Vertex> vertices_;
     std::vector<Triangle> triangles_;
     V3 min_{1e9, 1e9, 1e9};

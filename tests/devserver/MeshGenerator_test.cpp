@@ -149,5 +149,56 @@ TEST(MeshGenerator, ObjTextListsEveryPartWithValidIndices) {
     EXPECT_EQ(groups, (std::vector<std::string>{"corpus", "front"}));
 }
 
+
+TEST(MeshGenerator, GlassPointsIntoTheTexturesSeeThroughColumnAndNothingElseReachesIt) {
+    // A frame with a pane: every corner of a pane face reads the glass column, every frame
+    // corner stays left of it, so the frame cannot turn see-through.
+    MeshBuilder m;
+    m.Group("frame");
+    m.Box({-0.5, 0, -0.06}, {-0.44, 1.2, 0.06});
+    m.Glass("glass");
+    m.Box({-0.44, 0.06, -0.005}, {0.44, 1.14, 0.005});
+    ASSERT_TRUE(m.HasGlass());
+    std::istringstream in(m.ToObj("test"));
+    std::vector<double> us;
+    std::string line, group;
+    size_t glassCorners = 0, frameCorners = 0;
+    std::vector<std::string> faces;
+    while (std::getline(in, line)) {
+        std::istringstream parts(line);
+        std::string kind;
+        parts >> kind;
+        if (kind == "vt") {
+            double u = 0, v = 0;
+            parts >> u >> v;
+            us.push_back(u);
+        }
+        if (kind == "g") group = line.substr(2);
+        if (kind != "f") continue;
+        std::string corner;
+        while (parts >> corner) {
+            const size_t t = std::stoul(corner.substr(corner.find('/') + 1));
+            ASSERT_LE(t, us.size());
+            const double u = us[t - 1];
+            if (group == "glass") {
+                EXPECT_GT(u, kGlassColumnFrom);
+                EXPECT_LT(u, kGlassColumnTo);
+                ++glassCorners;
+            } else {
+                EXPECT_GE(u, 0.0);
+                EXPECT_LE(u, kOpaqueU + 1e-9);
+                ++frameCorners;
+            }
+        }
+    }
+    EXPECT_GT(glassCorners, 0u);
+    EXPECT_GT(frameCorners, 0u);
+
+    MeshBuilder plain;
+    plain.Group("glass");  // a part merely named so (a ceramic hob top) stays opaque
+    plain.Box({0, 0, 0}, {1, 1, 1});
+    EXPECT_FALSE(plain.HasGlass());
+}
+
 }  // namespace
 }  // namespace Devserver
