@@ -472,3 +472,44 @@ TEST(EditorInput, ARightClickOnTheModelOffersAnAnchorPerGroupAndMakesOneThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorAlign, TurnsUpOntoTheSurfaceItFindsAndSaysSoWhenThereIsNone) {
+    auto product = Parse(Product(Connection("c-water", "water"), ""));
+    GiveModel(*product);  // a slab 0.2 m high, 0.6 x 0.4 m
+    EditorScene s(product);
+    Connector* h = s.Handle("water");
+    // Above the slab, tilted: the ray down meets its top.
+    h->SetPosition(nullptr, {0.05f, 0.35f, 0.0f});
+    h->SetRotation(nullptr, {0, 0, 10});
+    ASSERT_TRUE(h->Align());
+    EXPECT_NEAR(h->Position().y, 0.2f, 1e-4f);
+    const Vector3 up = h->GetTransform().Up();
+    EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+    EXPECT_TRUE(s.messenger->NotificationQueue().empty());
+    // Far from anything: the handle stays and the notification says why.
+    h->SetPosition(nullptr, {3, 3, 3});
+    EXPECT_FALSE(h->Align());
+    EXPECT_EQ(h->Position(), Vector3(3, 3, 3));
+    ASSERT_FALSE(s.messenger->NotificationQueue().empty());
+    EXPECT_EQ(s.messenger->NotificationQueue().back(), "Align failed, couldn't find suitable surface.");
+}
+
+TEST(EditorDevices, WithoutAMouseTheSelectionRefusesAndSaysSo) {
+    auto hasMouse = EditorDevice::HasMouse;
+    EditorDevice::HasMouse = [] { return false; };
+    EditorSelection::SelectedReference.reset();
+    {
+        EditorScene s(nullptr);
+        auto& select = Velto::UI::UI_ProductEditorSelect::Build(s.engine->CreateObject("Select"));
+        s.Frames(2);
+        ASSERT_FALSE(s.messenger->MessageQueue().empty());
+        EXPECT_NE(s.messenger->MessageQueue().back().Message.find("alleen met een muis"), std::string::npos);
+        select.Load();
+        EXPECT_FALSE(EditorSelection::SelectedReference.has_value()) << "nothing is opened";
+    }
+    EditorDevice::HasMouse = hasMouse;
+}
+
+}  // namespace
