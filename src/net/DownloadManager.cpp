@@ -389,8 +389,18 @@ void DownloadManager::ProcessResults() {
     jobs_->RunFinished();
     if (!alive.lock()) return;
 
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(settings_.frameBudgetSeconds));
+    // The budget is per frame, which may call this more than once (the engine hands answers
+    // over before drawing and after it); at least one result goes per frame.
+    const uint64_t frame = hookedEngine_ ? hookedEngine_->FrameCount() : 0;
+    if (!hookedEngine_ || frame != budgetFrame_) {
+        budgetFrame_ = frame;
+        budgetSpent_ = Clock::duration::zero();
+        deliveredThisFrame_ = 0;
+    }
+    const auto begin = Clock::now();
+    const auto budget = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(settings_.frameBudgetSeconds));
+    const auto deadline = begin + std::max(Clock::duration::zero(), budget - budgetSpent_);
     size_t delivered = 0;
     while (true) {
         std::deque<InfoPtr>* from = nullptr;
@@ -399,13 +409,15 @@ void DownloadManager::ProcessResults() {
         else if (!startedNormal_.empty() && startedNormal_.front()->ready)
             from = &startedNormal_;
         if (!from) break;
-        if (delivered > 0 && Clock::now() >= deadline) break;
+        if (deliveredThisFrame_ + delivered > 0 && Clock::now() >= deadline) break;
         InfoPtr info = from->front();
         from->pop_front();
         Deliver(info);
         if (!alive.lock()) return;  // a callback reset the manager
         ++delivered;
     }
+    budgetSpent_ += Clock::now() - begin;
+    deliveredThisFrame_ += delivered;
     if (!indexChanges_.empty()) UpdateDictionary();
     Dispatch();
     FinishIfIdle();

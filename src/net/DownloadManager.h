@@ -230,6 +230,10 @@ private:
     bool isDownloading = false;
     bool dispatching_ = false;
     bool processing_ = false;
+    // The frame budget's use so far in the frame being run.
+    uint64_t budgetFrame_ = 0;
+    std::chrono::steady_clock::duration budgetSpent_{};
+    size_t deliveredThisFrame_ = 0;
     std::map<std::string, CachedEntry> cachedDictionary;
     bool initDictionary = true;
     int downloadCount = 0;

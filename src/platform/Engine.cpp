@@ -360,6 +360,10 @@ void Engine::RunFrame() {
     // what they register in Start is in place when the end-of-frame waits run.
     startPending();
 
+    // Answers that came in while this frame ran (to requests its Update made, on a fast link)
+    // are handed over before the frame is laid out and drawn: they show in this frame, and the
+    // requests they lead to go out now instead of after the drawing.
+    RunHooks(Phase::HttpCompletions);
     RunHooks(Phase::Tweens);
     RunHooks(Phase::UILayout);
     RunHooks(Phase::Render);

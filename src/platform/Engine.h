@@ -6,10 +6,10 @@
 //   2. Fixed steps of 0.02 s of frame time (FixedUpdate, then Physics hooks)
 //   3. Waits whose time has come, in the order they are due
 //   4. Start of components that have not started, then Update, then LateUpdate,
-//      then Start of components created meanwhile
+//      then Start of components created meanwhile, then HTTP completion hooks
 //   5. Tween hooks, UI layout hooks, render hooks
 //   6. End-of-frame waits (those queued during this step wait for the next frame)
-//   7. HTTP completion hooks
+//   7. HTTP completion hooks again (what arrived while the frame was drawn)
 //   8. Deferred destruction, then a requested scene load
 // Components and objects destroyed mid-phase are skipped for the rest of it.
 // What escapes a component's hook (or one of its waits) is logged in one line naming the

@@ -100,6 +100,23 @@ TEST_F(EngineTest, ComponentAddedToInactiveObjectAwakesOnActivation) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"A.awake", "A.enable", "A.start", "A.update"}));
 }
 
+// An answer to a request made in Update is often there before the frame is drawn (a fast
+// link): it is handed over then, so it shows in this frame and its follow-up requests go out
+// before the drawing; what arrives during the drawing is handed over at the end.
+TEST_F(EngineTest, AnswersAreHandedOverBeforeTheFrameIsDrawnAndAgainAtItsEnd) {
+    SceneObject& o = engine.CreateObject("O");
+    o.AddComponent<Recorder>("A");
+    engine.AddHook(Phase::HttpCompletions, [] { g_calls.push_back("answers"); });
+    engine.AddHook(Phase::Tweens, [] { g_calls.push_back("tweens"); });
+    engine.AddHook(Phase::Render, [] { g_calls.push_back("render"); });
+    auto token = std::make_shared<LifeToken>();
+    Frame();
+    g_calls.clear();
+    engine.WaitEndOfFrame(token, [] { g_calls.push_back("end of frame"); });
+    Frame(0.01);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A.update", "answers", "tweens", "render", "end of frame", "answers"}));
+}
+
 TEST_F(EngineTest, ObjectCreatedDuringUpdateStartsBeforeEndOfFrameWaits) {
     struct Spawner : Component {
         void Update() override {
