@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tralvo needs; does nothing when all are present.
+# Installs the Debian packages Tralvo needs; does nothing when all are present. The window test
+# runs the app under Xvfb and sends it X mouse and key events through XTest (libxtst-dev).
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config python3
@@ -9,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libtinyobjloader-dev libstb-dev nlohmann-json3-dev
+  xvfb libxtst-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <thread>
 
+#include "app/JourneyCommands.h"
+#include "app/PlannerCommands.h"
 #include "app/EditorCommands.h"
 #include "app/Script.h"
 #include "app/ShaderCache.h"
@@ -191,6 +193,11 @@ App::~App() {
     renderer_.reset();
     context_.reset();
 }
+    if (summary_.empty()) return;
+    if (auto unheard = ArvoTools::GlobalEvents::GlobalEventsManager::UnheardEvents(); unheard.raises > 0)
+        summary_ += "; " + std::to_string(unheard.raises) + " events of " + std::to_string(unheard.classes) +
+                    " classes had no listener (each class warned once)";
+    Platform::Log::Info(summary_);
 
 bool App::StartPresentation() {
     if (!options_.fontPath.empty()) Platform::UI::Font::SetDefaultPath(options_.fontPath);
@@ -238,6 +245,8 @@ bool App::StartScript() {
     if (options_.script.empty()) return true;
     RegisterEditorCommands();
     script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
+    RegisterPlannerCommands();
+    RegisterJourneyCommands();
     std::string error;
     if (!script_->LoadFile(options_.script, error)) {
         Platform::Log::Error(error);
@@ -358,11 +367,15 @@ int App::Run() {
         code = 1;
     }
     if (!options_.screenshot.empty() && renderer_ && !renderer_->SaveScreenshot(options_.screenshot)) code = 1;
-    std::string summary = "Ran " + std::to_string(frames) + " frames, exit code " + std::to_string(code);
-    if (auto unheard = ArvoTools::GlobalEvents::GlobalEventsManager::UnheardEvents(); unheard.raises > 0)
-        summary += "; " + std::to_string(unheard.raises) + " events of " + std::to_string(unheard.classes) +
-                   " classes had no listener (each class warned once)";
-    Platform::Log::Info(summary);
+    char appTime[32];
+    std::snprintf(appTime, sizeof appTime, "%.1f", engine_->Time());
+    summary_ = "Ran " + std::to_string(frames) + " frames (" + appTime + " s of app time)";
+    if (auto* flow = ArvoTools::Flow::FlowController::Instance())
+        summary_ += ", ended in state " + flow->CurrentStateName();
+    if (script_)
+        summary_ += std::string(", script ") + options_.script +
+                    (script_->Failed() ? " failed" : script_->Finished() ? " finished" : " did not finish");
+    summary_ += ", exit code " + std::to_string(code);
     return code;
 }
 

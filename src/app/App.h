@@ -78,6 +78,9 @@ private:
     std::unique_ptr<Platform::GLContext> context_;
     std::unique_ptr<Platform::Renderer> renderer_;
     std::unique_ptr<class ScriptRunner> script_;
+    // What the run did, written as the last line once the scene has been torn down (its
+    // destruction still raises events, which the closing count includes).
+    std::string summary_;
 };
 
 }  // namespace Velto

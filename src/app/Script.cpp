@@ -410,6 +410,9 @@ void ScriptRunner::Attach() {
     hook_ = engine_.AddHook(Platform::Phase::Input, [this] {
         Step();
         if (finished_) engine_.RequestQuit(exitCode_);
+        // A script counts frames and app time, which must pass without outside input: an idle
+        // window would otherwise rest until the next event.
+        else engine_.KeepAwake();
     });
 }
 

@@ -17,6 +17,41 @@ Messenger::Messenger() { notificationTime = 2.0f; }
 
 void Messenger::Awake() {
     if (messageWindow || dialogWindow || inputWindow || notifWindow) ConnectWindows();
+    keys_ = Platform::UI::EventSystem::AddKeyHandler(Platform::UI::EventSystem::kKeyOrderModal,
+                                                     [this](Platform::UI::Key k) { return HandleKey(k); });
+}
+
+bool Messenger::HandleKey(Platform::UI::Key key) {
+    using Platform::UI::Key;
+    if (key != Key::Enter && key != Key::Escape) return false;
+    enum class Window { None, Message, Dialog, Input } top = Window::None;
+    size_t topIndex = 0;
+    auto consider = [&](bool shown, Platform::SceneObject* window, Window which) {
+        if (!shown || !window) return;
+        const size_t index = window->GetTransform().SiblingIndex();
+        if (top == Window::None || index > topIndex) {
+            top = which;
+            topIndex = index;
+        }
+    };
+    consider(isMessageShown, messageWindow, Window::Message);
+    consider(isDialogShown, dialogWindow, Window::Dialog);
+    consider(isInputShown, inputWindow, Window::Input);
+    const bool enter = key == Key::Enter;
+    switch (top) {
+    case Window::None: return false;
+    case Window::Message: PressMessageOk(); return true;
+    case Window::Dialog:
+        if (enter) PressDialogOk();
+        else if (btnDialogAnnuleren && btnDialogAnnuleren->Object().ActiveSelf()) PressDialogAnnuleren();
+        else PressDialogCancel();
+        return true;
+    case Window::Input:
+        if (enter) PressInputOk();
+        else PressInputCancel();
+        return true;
+    }
+    return false;
 }
 
 void Messenger::Start() {

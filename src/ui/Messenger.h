@@ -22,6 +22,7 @@
 #include "core/SceneSingleton.h"
 #include "platform/Signal.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/EventSystem.h"
 
 namespace Platform::UI {
 class Button;
@@ -137,6 +138,12 @@ public:
     // the field. Runs at creation when the references are already set, else at Start.
     void ConnectWindows();
 
+    // Keys for the window on top (the one drawn last): Enter answers a message with its button,
+    // a dialog with its left button and a prompt with OK; Escape answers a message the same,
+    // a dialog as its right button (a three-button dialog as ANNULEREN) and cancels a prompt.
+    // False when no window is shown or the key is neither.
+    bool HandleKey(Platform::UI::Key key);
+
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -175,6 +182,7 @@ private:
     bool notifReShowPending = false;
     bool connected = false;
     std::vector<Platform::Connection> connections_;  // to the windows' buttons and field
+    Platform::Connection keys_;                       // Enter and Escape while a window is shown
     Platform::Connection notifReShown_, notifHidden_;  // to the notification's hide animation
     Platform::UI::RectTransform* messageRTF = nullptr;
     Platform::UI::RectTransform* notifRTF = nullptr;

@@ -360,3 +360,78 @@ TEST(MessengerWithoutWindows, KeepsEveryRequestQueued) {
     EXPECT_EQ(m.NotificationQueue().size(), 1u);
     EXPECT_FALSE(m.IsMessageShown());
 }
+
+// --- Keys: Escape and Enter answer the window on top, before the field that has the focus ---
+
+TEST(MessengerKeys, EnterAndEscapeAnswerEachKindOfWindow) {
+    struct Case {
+        const char* name;
+        int buttons;  // 1: message, 2 or 3: dialog, 0: prompt
+        Key key;
+        const char* answer;
+    } cases[] = {
+        {"message, Enter", 1, Key::Enter, "ok"},
+        {"message, Escape", 1, Key::Escape, "ok"},
+        {"dialog, Enter", 2, Key::Enter, "true"},
+        {"dialog, Escape", 2, Key::Escape, "false"},
+        {"three buttons, Enter", 3, Key::Enter, "true"},
+        {"three buttons, Escape (ANNULEREN)", 3, Key::Escape, ""},
+        {"prompt, Enter", 0, Key::Enter, "true:12"},
+        {"prompt, Escape", 0, Key::Escape, "false:"},
+    };
+    for (const Case& c : cases) {
+        MessengerScene s;
+        std::string answer;
+        if (c.buttons == 1) s.m->AddMessage("Foutmelding", "Er ging iets mis.", [&] { answer = "ok"; }, "OK");
+        if (c.buttons == 2) s.m->AddDialog("Uitloggen", "Weet je het zeker?", [&](bool b) { answer = b ? "true" : "false"; }, "JA", "NEE");
+        if (c.buttons == 3) s.m->AddDialog3Buttons("Opslaan?", "Wijzigingen opslaan?", [&](bool b) { answer = b ? "true" : "false"; });
+        if (c.buttons == 0) {
+            s.m->AddInput("Breedte", "In mm", "0", [&](bool ok, std::string t) { answer = (ok ? "true:" : "false:") + t; }, true);
+            ASSERT_TRUE(TypeText("12"));
+        }
+        EventSystem::KeyPress(c.key);
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_FALSE(s.m->IsMessageShown() || s.m->IsDialogShown() || s.m->IsInputShown()) << c.name;
+    }
+}
+
+TEST(MessengerKeys, TheWindowDrawnOnTopAnswersFirstThenTheOneBelow) {
+    MessengerScene s;
+    std::vector<std::string> order;
+    s.m->AddDialog("Uitloggen", "Zeker?", [&](bool b) { order.push_back(b ? "dialog:ja" : "dialog:nee"); }, "JA", "NEE");
+    s.m->AddMessage("Foutmelding", "Geen verbinding.", [&] { order.push_back("message"); }, "OK");
+    EventSystem::KeyPress(Key::Escape);
+    EventSystem::KeyPress(Key::Escape);
+    EXPECT_EQ(order, (std::vector<std::string>{"message", "dialog:nee"}));
+}
+
+TEST(MessengerKeys, WithNoWindowShownKeysGoToPanelsAndThenToTheFocusedField) {
+    MessengerScene s;
+    std::vector<std::string> order;
+    bool panelOpen = true;
+    Platform::Connection panel = EventSystem::AddKeyHandler(EventSystem::kKeyOrderPanel, [&](Key k) {
+        if (k != Key::Escape || !panelOpen) return false;
+        panelOpen = false;
+        order.push_back("panel closed");
+        return true;
+    });
+    s.m->AddDialog("Verwijderen", "Zeker?", [&](bool b) { order.push_back(b ? "dialog:ja" : "dialog:nee"); }, "JA", "NEE");
+    EventSystem::KeyPress(Key::Escape);  // the dialog over the panel goes first
+    EventSystem::KeyPress(Key::Escape);  // then the panel
+    EventSystem::KeyPress(Key::Escape);  // nothing open: nobody takes it
+    EXPECT_EQ(order, (std::vector<std::string>{"dialog:nee", "panel closed"}));
+
+    // A prompt's field has the focus: Backspace edits it, Enter still answers the prompt.
+    std::string answer;
+    s.m->AddInput("Naam", "", "", [&](bool ok, std::string t) { answer = (ok ? "ok:" : "cancel:") + t; }, false);
+    ASSERT_TRUE(TypeText("Bad"));
+    EventSystem::KeyPress(Key::Backspace);
+    EventSystem::KeyPress(Key::Enter);
+    EXPECT_EQ(answer, "ok:Ba");
+
+    // A handler whose connection is gone is asked no more.
+    panelOpen = true;
+    panel.Disconnect();
+    EventSystem::KeyPress(Key::Escape);
+    EXPECT_EQ(order.size(), 2u);
+}

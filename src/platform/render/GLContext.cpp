@@ -23,6 +23,7 @@ GLContext::~GLContext() {
     if (g_current == this) g_current = nullptr;
 }
 bool GLContext::HasCurrent() { return g_current != nullptr; }
+GLContext* GLContext::Current() { return g_current; }
 
 namespace {
 

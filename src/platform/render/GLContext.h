@@ -21,6 +21,8 @@ public:
                                                    std::string& error);
     // Whether some context is current (render code checks this and does nothing without one).
     static bool HasCurrent();
+    // The current context, or null (script commands that resize the window or the frame).
+    static GLContext* Current();
 
     // Binds the frame the screen cameras and the UI draw into.
     virtual void BindDefaultFramebuffer() = 0;

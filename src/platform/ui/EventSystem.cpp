@@ -1,7 +1,9 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -208,7 +210,43 @@ void TextInput(const std::string& utf8) {
     if (UIBehaviour* b = State().selected.Get(); b && b->IsActiveAndEnabled()) b->OnTextInput(utf8);
 }
 
+namespace {
+struct KeyHandlers final : Detail::SignalCore {
+    struct Entry {
+        int id;
+        int order;
+        std::function<bool(Key)> handler;
+    };
+    std::vector<Entry> entries;
+    int lastId = 0;
+    void Remove(int id) override {
+        std::erase_if(entries, [id](const Entry& e) { return e.id == id; });
+    }
+    bool Holds(int id) const override {
+        return std::any_of(entries.begin(), entries.end(), [id](const Entry& e) { return e.id == id; });
+    }
+};
+const std::shared_ptr<KeyHandlers>& Handlers() {
+    static const std::shared_ptr<KeyHandlers> handlers = std::make_shared<KeyHandlers>();
+    return handlers;
+}
+}  // namespace
+
+Connection AddKeyHandler(int order, std::function<bool(Key)> handler) {
+    const auto& h = Handlers();
+    const int id = ++h->lastId;
+    h->entries.push_back({id, order, std::move(handler)});
+    return Connection(std::weak_ptr<Detail::SignalCore>(h), id);
+}
+
 void KeyPress(Key key) {
+    // Over a snapshot: a handler may close its window and so remove itself or another.
+    std::vector<KeyHandlers::Entry> asked = Handlers()->entries;
+    std::stable_sort(asked.begin(), asked.end(), [](const KeyHandlers::Entry& a, const KeyHandlers::Entry& b) {
+        return a.order != b.order ? a.order > b.order : a.id > b.id;
+    });
+    for (const KeyHandlers::Entry& e : asked)
+        if (Handlers()->Holds(e.id) && e.handler && e.handler(key)) return;
     if (UIBehaviour* b = State().selected.Get(); b && b->IsActiveAndEnabled()) b->OnKey(key);
 }
 

@@ -8,11 +8,13 @@
 // that kind. A press that moves more than DragThreshold pixels becomes a drag for the nearest
 // drag handler (a scroll list) and no longer clicks. Tests and scripts drive the UI through
 // the same calls (Tap = down and up at one point).
+#include <functional>
 #include <string>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/Signal.h"
 
 namespace Platform::UI {
 
@@ -60,6 +62,14 @@ bool IsPointerDown();
 // Text typed while a text field has the focus (UTF-8), and editing keys.
 void TextInput(const std::string& utf8);
 void KeyPress(Key key);
+// Keys for what is open on top of the screen (a dialog, a panel, a menu): KeyPress asks these
+// handlers before the focused field, the highest order first and among equal orders the one
+// added last first. The first that returns true has taken the key and nobody else gets it, so
+// Escape closes the dialog on top and not the panel behind it. A handler answers true only
+// while its window is open. The Connection removes the handler.
+constexpr int kKeyOrderPanel = 0;    // panels and menus of a screen
+constexpr int kKeyOrderModal = 100;  // windows that block everything behind them
+Connection AddKeyHandler(int order, std::function<bool(Key)> handler);
 // Keyboard focus: null clears it.
 void SetSelected(UIBehaviour* behaviour);
 UIBehaviour* Selected();

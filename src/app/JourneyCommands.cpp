@@ -1,0 +1,95 @@
+#include "app/JourneyCommands.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "app/Script.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/Screen.h"
+#include "platform/render/GLContext.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIQuery.h"
+
+namespace Velto {
+
+namespace {
+
+// The clickable widget that carries a label, so that a driver aims at the whole button.
+Platform::SceneObject* OwnerOfText(Platform::UI::Text& text) {
+    for (Platform::Transform* t = &text.Object().GetTransform(); t; t = t->Parent())
+        for (auto* b : t->Object().GetComponents<Platform::UI::UIBehaviour>())
+            if (b->Handles(Platform::UI::UIEvent::Click) || b->Handles(Platform::UI::UIEvent::Select))
+                return &t->Object();
+    return &text.Object();
+}
+
+StepResult Report(CommandContext& c, Platform::SceneObject* object, const std::string& what) {
+    auto* rt = object ? object->GetComponent<Platform::UI::RectTransform>() : nullptr;
+    if (!rt) {
+        c.error = what + " is not on screen";
+        return StepResult::Fail;
+    }
+    Platform::UI::RebuildLayouts();
+    const Platform::Rect r = rt->ScreenRect();
+    const Platform::Vector2 centre = r.Center();
+    std::ostringstream line;
+    line << "[locate] " << what << " " << std::lround(centre.x) << " "
+         << std::lround(static_cast<float>(Platform::Screen::Height()) - centre.y) << " " << std::lround(r.width) << " "
+         << std::lround(r.height);
+    Platform::Log::Info(line.str());
+    return StepResult::Done;
+}
+
+bool ToSize(const std::string& text, int& out) {
+    try {
+        size_t used = 0;
+        const int v = std::stoi(text, &used);
+        if (used != text.size() || v < 16 || v > 8192) return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void RegisterJourneyCommands() {
+    ScriptRunner::RegisterCommand("locate", [](CommandContext& c) {
+        if (c.line.args.size() != 1) {
+            c.error = "wrong number of arguments";
+            return StepResult::Fail;
+        }
+        return Report(c, Platform::UI::FindVisibleByName(c.line.args[0]), c.line.args[0]);
+    });
+    ScriptRunner::RegisterCommand("locate-text", [](CommandContext& c) {
+        if (c.line.args.size() != 1) {
+            c.error = "wrong number of arguments";
+            return StepResult::Fail;
+        }
+        Platform::UI::Text* t = Platform::UI::FindVisibleText(c.line.args[0]);
+        return Report(c, t ? OwnerOfText(*t) : nullptr, "\"" + c.line.args[0] + "\"");
+    });
+    ScriptRunner::RegisterCommand("resize", [](CommandContext& c) {
+        int w = 0, h = 0;
+        if (c.line.args.size() != 2 || !ToSize(c.line.args[0], w) || !ToSize(c.line.args[1], h)) {
+            c.error = "takes a width and a height in pixels (16 to 8192)";
+            return StepResult::Fail;
+        }
+        Platform::GLContext* context = Platform::GLContext::Current();
+        if (!context) {
+            c.error = "no window or frame to resize";
+            return StepResult::Fail;
+        }
+        // A window's new size arrives with its next events; the frame after that is drawn at it.
+        if (c.framesRun == 0) context->Resize(w, h);
+        if (c.framesRun < 2) return StepResult::Wait;
+        return StepResult::Done;
+    });
+}
+
+}  // namespace Velto
