@@ -105,7 +105,7 @@ Engine::~Engine() {
 Engine* Engine::Current() { return g_current; }
 
 SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
-    busy_ = true;
+    MarkBusy();
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();
     roots_.push_back(&o.GetTransform());
@@ -115,7 +115,7 @@ SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
 
 void Engine::Destroy(SceneObject& object) {
     if (object.destroyed_) return;
-    busy_ = true;
+    MarkBusy();
     std::vector<SceneObject*> subtree;
     CollectPostOrder(object, subtree);
     for (SceneObject* o : subtree) {
@@ -131,7 +131,7 @@ void Engine::Destroy(SceneObject& object) {
 
 void Engine::Destroy(Component& component) {
     if (component.destroyed_) return;
-    busy_ = true;
+    MarkBusy();
     component.destroyed_ = true;
     component.token_->retired = true;
     pendingComponentDestroy_.push_back(&component);
@@ -160,7 +160,7 @@ bool Engine::LoadScene(int buildIndex) {
         return false;
     }
     pendingScene_ = buildIndex;
-    busy_ = true;
+    MarkBusy();
     return true;
 }
 
@@ -260,7 +260,7 @@ void Engine::RunWaits(bool endOfFrame) {
         std::function<void()> fn = std::move(w.fn);
         Cancel(d.handle);
         if (!owner || !owner->alive || owner->retired) continue;
-        busy_ = true;
+        MarkBusy();
         try {
             fn();
         } catch (...) {
@@ -344,7 +344,7 @@ void Engine::RunFrame() {
         ForEachLiveComponent(objects_, "Start", [this](Component& c) {
             if (!c.started_) {
                 c.started_ = true;
-                busy_ = true;
+                MarkBusy();
                 c.Start();
             }
         });

@@ -205,6 +205,11 @@ private:
     bool started_ = false;
 
     // Resting (see Rest()).
+    // Something happened that the next frame must show: between frames it also ends the idleness.
+    void MarkBusy() {
+        busy_ = true;
+        idle_ = false;
+    }
     bool keepAwake_ = false;
     bool busy_ = false;      // something happened in the current frame
     bool lastBusy_ = true;   // ... in the frame before

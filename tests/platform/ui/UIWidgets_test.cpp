@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -430,4 +433,38 @@ TEST(TextFields, PinAndPasswordFieldsNeverShowTheirText) {
         EventSystem::KeyPress(Key::SelectAll);
         EXPECT_EQ(f.SelectedText(), "");
     }
+}
+
+// A focused field's caret blinks every half second without any input: a resting frame loop must
+// wake for each blink (an engine wait) and may rest in between; an unfocused field asks nothing.
+TEST(TextFields, AFocusedCaretWakesARestingLoopAtEachBlinkAndOnlyThen) {
+    Scene s;
+    InputField& f = Build::Field(*s.canvas, "Veld", "Naam");
+    s.Frames(3);
+    ASSERT_TRUE(s.engine.IsIdle());
+    EXPECT_EQ(s.engine.SecondsUntilNextWait(), std::numeric_limits<double>::infinity());
+    f.ActivateInputField();
+    // Over two seconds, run only the frames a resting loop would run: rest until the next wait.
+    int frames = 0;
+    std::vector<double> blinks;
+    while (s.engine.Time() < 2.0 && frames < 400) {
+        if (s.engine.IsIdle()) {
+            const double wait = s.engine.SecondsUntilNextWait();
+            ASSERT_LE(wait, 0.5 + 1e-6) << "the caret would stop blinking";
+            s.clock.Advance(wait);
+            blinks.push_back(s.engine.Time() + wait);
+        } else {
+            s.clock.Advance(1.0 / 60.0);
+        }
+        s.engine.RunFrame();
+        ++frames;
+    }
+    EXPECT_GE(blinks.size(), 3u);
+    EXPECT_LT(frames, 60) << "the loop ran every frame instead of resting between blinks";
+    // Each wake lands just past a half second, where the caret turns on or off.
+    for (double t : blinks) EXPECT_LT(std::fmod(t, 0.5), 0.01) << t;
+    // Unfocused: no more waits once the pending one has run.
+    f.DeactivateInputField();
+    s.Frames(40);
+    EXPECT_EQ(s.engine.SecondsUntilNextWait(), std::numeric_limits<double>::infinity());
 }
