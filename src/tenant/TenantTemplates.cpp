@@ -10,13 +10,15 @@
 #include "tenant/TenantDotsView.h"
 #include "tenant/TenantLocationSelectionView.h"
 #include "tenant/TenantOrderPreviewView.h"
+#include "tenant/TenantPriceTagsView.h"
 #include "tenant/TenantRoomButtons.h"
 
 namespace Velto {
 
 void RegisterTenantTemplates() {
     auto& t = Platform::Templates::Instance();
-    // The screen with its canvas: dots under the choice panel, the order preview over both.
+    // The screen with its canvases: dots and the room's buttons under the choice panel, the order
+    // preview over everything but messages.
     t.Register("TenantConfig", [](Platform::SceneObject& o) {
         auto& config = o.AddComponent<Velto::UI::TenantConfig>();
         Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(o.GetEngine(), "TenantCanvas", 20);
@@ -28,12 +30,21 @@ void RegisterTenantTemplates() {
             return rt.Object();
         };
         Platform::SceneObject& dotsLayer = layer("DotsLayer");
+        Platform::SceneObject& tagsLayer = layer("PriceTagsLayer");
         Platform::SceneObject& buttonsLayer = layer("ButtonsLayer");
-        Platform::SceneObject& panelLayer = layer("PanelLayer");
-        Platform::SceneObject& previewLayer = layer("PreviewLayer");
+        // The open panel covers the room's other buttons (the floor picker's among them), and the
+        // order preview covers the main menu too; messages stay above both.
+        auto over = [&o](const char* name, int order) -> Platform::SceneObject& {
+            Platform::SceneObject& c = Platform::UI::Build::CanvasRoot(o.GetEngine(), name, order);
+            c.GetTransform().SetParent(&o.GetTransform());
+            return c;
+        };
+        Platform::SceneObject& panelLayer = over("TenantPanelCanvas", 27);
+        Platform::SceneObject& previewLayer = over("TenantPreviewCanvas", 36);
         auto& dots = Velto::UI::UI_TenantDotsView::Build(dotsLayer, config);
         auto& panel = Velto::UI::UI_TenantChoicePanel::Build(panelLayer, config);
         dots.panel = panel.MakeRef<Velto::UI::UI_TenantChoicePanel>();
+        Velto::UI::UI_TenantPriceTagsView::Build(tagsLayer, config);
         Velto::UI::UI_TenantRoomButtons::Build(buttonsLayer, config);
         Velto::UI::UI_TenantOrderPreviewView::Build(previewLayer, config);
     });

@@ -1,6 +1,10 @@
 #include "tenant/TenantChoicePanel.h"
 #include "tenant/TenantOrderPreviewView.h"
 #include "tenant/TenantDotsView.h"
+#include "tenant/TenantPriceTagsView.h"
+#include "tenant/TenantRoomButtons.h"
+#include "catalogue/ProductCatalogue.h"
+#include <algorithm>
 #include "tenant/TenantTemplates.h"
 #include "platform/Templates.h"
 
@@ -209,4 +213,86 @@ TEST_F(Panel, TheTemplateMakesTheScreenWithItsThreeLayers) {
     EXPECT_EQ(o->GetComponentsInChildren<Velto::UI::UI_TenantDotsView>().size(), 1u);
     EXPECT_EQ(o->GetComponentsInChildren<UI_TenantChoicePanel>().size(), 1u);
     EXPECT_EQ(o->GetComponentsInChildren<Velto::UI::UI_TenantOrderPreviewView>().size(), 1u);
+    EXPECT_EQ(o->GetComponentsInChildren<Velto::UI::UI_TenantPriceTagsView>().size(), 1u);
+    EXPECT_EQ(o->GetComponentsInChildren<Velto::UI::UI_TenantRoomButtons>().size(), 1u);
+}
+
+// A sub-product choice shows the sub-product's own picture; one the catalogue does not know has
+// a tile without picture and is told once, however often the panel is drawn.
+TEST_F(Panel, SubProductTilesShowTheSubProductsPictureAndAnUnknownOneIsToldOnce) {
+    auto basin = Record("basin");
+    basin.VariationGroups().push_back(Group("Kraan", VD::VariationType::subProduct,
+                                            {Choice("Kraan A", "tap-a"), Choice("Kraan X", "tap-x", true, 95.0f)}, {},
+                                            true));
+    AddToCatalogue(basin);
+    AddToCatalogue(Record("tap-a"));
+    // The design offers both taps.
+    boost::json::array items;
+    for (const char* name : {"Kraan A", "Kraan X"}) items.push_back(boost::json::object{{"name", name}, {"isEnabled", true}});
+    design->LimitationJson.push_back(boost::json::object{{"id", "Kraan"}, {"items", items}});
+    OpenPanel();
+    LoadRoom({Save("basin", Vector3(1, 0, 0))});
+    ASSERT_EQ(config->Dots().size(), 1u);
+    messages.clear();
+    config->OnProductDotClicked(config->Dots()[0]);
+    Frame();
+    panel->Refresh();
+    Frame();
+    ASSERT_EQ(panel->TileCount(), 2);
+    auto pictureOf = [this](const std::string& tile) -> std::shared_ptr<Platform::Texture> {
+        for (auto* img : panel->Object().GetComponentsInChildren<Platform::UI::Image>())
+            if (img->Object().Name() == "Picture" && img->Object().GetTransform().Parent() &&
+                img->Object().GetTransform().Parent()->Parent() &&
+                img->Object().GetTransform().Parent()->Parent()->Object().Name() == "Tile " + tile)
+                return img->sprite;
+        return nullptr;
+    };
+    auto tapA = Velto::ProductCatalogue::Instance().FindProductMetaDataByID("tap-a");
+    ASSERT_TRUE(tapA);
+    EXPECT_EQ(pictureOf("Kraan A"), tapA->Picture());
+    EXPECT_EQ(pictureOf("Kraan X"), nullptr);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Foutmelding |Kan subproduct met tap-x niet vinden|OK"), 1)
+        << ::testing::PrintToString(messages);
+}
+
+// "Prijzen": a tag per priced product with its amount; a tap on a tag unfolds the product's
+// description and a second tap folds it; switching the tags off removes them.
+TEST_F(Panel, PriceTagsShowTheAmountAndUnfoldTheDescription) {
+    Platform::SceneObject& cam = engine->CreateObject("Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Platform::Camera>();
+    cam.GetTransform().SetPosition(Vector3(0, 1, -4));
+    cam.GetTransform().LookAt(Vector3(1.5f, 0.5f, 0));
+    auto paid = Record("paid");
+    paid.Description = "Wastafelmeubel met twee lades.";
+    AddToCatalogue(paid);
+    AddToCatalogue(Record("free"));
+    OpenScreen();
+    Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(*engine, "TenantCanvas", 10);
+    auto& tags = Velto::UI::UI_TenantPriceTagsView::Build(canvas, *config);
+    controller->LoadProductList({Save("paid", Vector3(1, 0, 0), Vector3(0.0f), 149.95f), Save("free", Vector3(2, 0, 0))},
+                                [] {}, false);
+    Settle();
+    config->ShowProductPrices(true);
+    Frame();
+    ASSERT_EQ(tags.TagCount(), 1);
+    auto texts = [&canvas] {
+        std::vector<std::string> out;
+        for (auto* t : canvas.GetComponentsInChildren<Platform::UI::Text>()) out.push_back(t->text);
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"€149,95"}));
+    auto tap = [&canvas] {
+        for (auto* b : canvas.GetComponentsInChildren<Platform::UI::Button>())
+            if (b->Object().Name() == "PriceTag Product paid") b->onClick.Invoke();
+    };
+    tap();
+    Frame();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"€149,95", "Product paid\nWastafelmeubel met twee lades."}));
+    tap();
+    Frame();
+    EXPECT_EQ(texts().size(), 1u);
+    config->ShowProductPrices(false);
+    Frame();
+    EXPECT_EQ(tags.TagCount(), 0);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TenantFixture.h"
+#include "core/UserNotice.h"
+#include "input/DeviceSensors.h"
 #include "room/RoomObject.h"
 #include "room/SubAreaBuilder.h"
 
@@ -250,4 +252,39 @@ TEST_F(Tenant, TheOrderPreviewTakesDotsAndPanelAwayAndHidingItBringsTheDotsBack)
     EXPECT_FALSE(config->IsShowingTenantChoices());
     config->HideOrderPreview();
     EXPECT_EQ(config->Dots().size(), 1u);
+}
+
+// ---- VR ----
+
+// Without a head-mounted view the VR button says so and leaves the room as it was; with one,
+// the dots give way to the VR view and come back a second after switching back.
+TEST_F(Tenant, TheVRButtonSaysNotAvailableOnADesktopAndSwitchesWhereThereIsOne) {
+    std::vector<std::string> notes;
+    Velto::UserNotice::Sink sink;
+    sink.notification = [&notes](const std::string& text) { notes.push_back(text); };
+    Velto::UserNotice::Install(sink);
+    AddToCatalogue(WithGroup("pair", "Kleur", 2));
+    OpenScreen();
+    LoadRoom({Save("pair", Vector3(1, 0, 0))});
+    ASSERT_EQ(config->Dots().size(), 1u);
+
+    ArvoTools::Control::VRMode::SetAvailable(false);
+    config->VRButtonClicked();
+    EXPECT_EQ(notes, (std::vector<std::string>{"VR is niet beschikbaar op dit apparaat"}));
+    EXPECT_FALSE(config->IsInVR());
+    EXPECT_EQ(config->Dots().size(), 1u);
+
+    ArvoTools::Control::VRMode::SetAvailable(true);
+    config->VRButtonClicked();
+    EXPECT_TRUE(config->IsInVR());
+    EXPECT_TRUE(config->Dots().empty()) << "no dots in the head-mounted view";
+    for (int i = 0; i < 200; ++i) Frame();  // past the 3.5 s settling
+    config->VRButtonClicked();
+    Frame();
+    Frame();
+    EXPECT_FALSE(config->IsInVR());
+    EXPECT_TRUE(config->Dots().empty());
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_EQ(config->Dots().size(), 1u) << "the dots are back a second later";
+    ArvoTools::Control::VRMode::SetAvailable(false);
 }
