@@ -114,11 +114,13 @@ struct ProductDef {
 };
 
 // Connectors that most wall-hung products share: a mechanical mounting point on the back with two
-// sub-points (the screws), a water and a waste connector below it.
+// sub-points (the screws), a water and a waste connector below it. The mount is turned so that
+// its points face into the wall (their up along the product's back, -z), and the points lie
+// beside it in its own frame: a placed product's screws then rest on the wall behind it.
 std::vector<ConnectorDef> WallHung(double w, double h, double d, bool water, bool waste) {
     std::vector<ConnectorDef> c;
-    c.push_back({"mount", "mechanical", "takes", {0, h * 0.5, -d / 2}, {0, 0, 0}, 0.05,
-                 {{-w * 0.3, h * 0.5, -d / 2}, {w * 0.3, h * 0.5, -d / 2}}});
+    c.push_back({"mount", "mechanical", "takes", {0, h * 0.5, -d / 2}, {-90, 0, 0}, 0.05,
+                 {{-w * 0.3, 0, 0}, {w * 0.3, 0, 0}}});
     if (water) c.push_back({"water", "water", "takes", {0, h * 0.25, -d / 2}, {0, 0, 0}, 0.1, {}});
     if (waste) c.push_back({"waste", "waste", "takes", {0, h * 0.1, -d / 2}, {0, 0, 0}, 0.1, {}});
     return c;

@@ -10,6 +10,7 @@
 #include "app/JourneyCommands.h"
 #include "app/PlannerCommands.h"
 #include "app/EditorCommands.h"
+#include "app/PlacementCommands.h"
 #include "app/Script.h"
 #include "app/ShaderCache.h"
 #include "shell/ShellTemplates.h"
@@ -243,6 +244,7 @@ bool App::StartPresentation() {
 
 bool App::StartScript() {
     if (options_.script.empty()) return true;
+    RegisterPlacementCommands();
     RegisterEditorCommands();
     script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
     RegisterPlannerCommands();
