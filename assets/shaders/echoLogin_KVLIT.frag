@@ -33,6 +33,11 @@ uniform vec4 u_OutlineColor;   // a > 0 only in the outline pass
 out vec4 o_Color;
 
 void main() {
+#ifdef ECHO_DEPTH_ONLY
+    // The depth pass: depth only, the colour is masked.
+    o_Color = vec4(0.0);
+    return;
+#endif
 #ifdef ECHO_MC_CULLER_ON
     vec3 boxLocal = (_CullerSpace * vec4(v_WorldPos, 1.0)).xyz;
     if (all(lessThanEqual(abs(boxLocal), vec3(0.5)))) discard;

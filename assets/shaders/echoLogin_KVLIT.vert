@@ -13,6 +13,9 @@ uniform mat3 u_NormalMatrix;
 uniform vec4 _MainTex_ST;
 uniform float u_OutlineWidth;  // > 0 only in the outline pass
 
+// The depth pass and the lit pass must put every vertex at exactly the same depth.
+invariant gl_Position;
+
 out vec3 v_WorldPos;
 out vec3 v_Normal;
 out vec2 v_UV;

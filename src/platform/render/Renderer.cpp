@@ -36,7 +36,16 @@ void SetTexture(ShaderProgram& p, const char* name, int unit, uint32_t id, GLenu
 }
 }  // namespace
 
-Renderer::Renderer(GLContext& context) : context_(context) {}
+Renderer::Renderer(GLContext& context) : context_(context) { settings.batchDraws = DefaultBatchDraws(); }
+
+bool Renderer::DefaultBatchDraws() {
+    if (!GLContext::HasCurrent()) return true;
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (renderer.find(software) != std::string::npos) return false;
+    return true;
+}
 
 Renderer::~Renderer() {
     Detach();
@@ -211,11 +220,34 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         stats_.triangles += static_cast<long>(range.count / 3) * instances;
     };
 
-    const std::vector<DrawBatch> batches = BatchDrawItems(
+    std::vector<DrawBatch> batches = BatchDrawItems(
         draws, [&](const DrawItem& d) { return gpu[static_cast<size_t>(&d - draws.data())]->subMeshes.size(); },
         [&](const Material& m) { return resources_.SeeThrough(m.GetTexture("_MainTex")); });
+    if (!settings.batchDraws) {
+        std::vector<DrawBatch> single;
+        for (DrawBatch& b : batches)
+            for (size_t i : b.items) {
+                DrawBatch one = b;
+                one.items = {i};
+                one.material = MaterialForSubMesh(*draws[i].renderer, b.subMesh);
+                single.push_back(std::move(one));
+            }
+        batches = std::move(single);
+    }
     std::vector<float> instanceData;
+    // Whether an opaque batch lays its depth in the first pass: not when texels or a cut-through
+    // box take pixels away, which the plain depth pass would not know.
+    // A view of few opaque draws (a room without products: one layer of walls) gains nothing
+    // from the depth pass and pays for it.
+    size_t opaqueDraws = 0;
+    for (const DrawBatch& b : batches) opaqueDraws += b.transparent ? 0 : 1;
+    const bool prepass = settings.depthPrepass && opaqueDraws >= RenderSettings::kPrepassMinDraws;
+    auto prepassed = [&](const DrawBatch& b) {
+        return prepass && !b.transparent && b.part == AlphaPart::All && !b.material->IsKeywordEnabled("ECHO_MC_CULLER_ON");
+    };
+    auto drawBatches = [&](bool depthOnly) {
     for (const DrawBatch& b : batches) {
+        if (depthOnly && !prepassed(b)) continue;
         const size_t firstItem = b.items.front();
         const GpuMesh* mesh = gpu[firstItem];
         if (b.subMesh >= mesh->subMeshes.size()) continue;
@@ -226,9 +258,16 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         if (instanced) extra.insert("ECHO_INSTANCED");
         if (b.part == AlphaPart::Opaque) extra.insert("ECHO_ALPHA_OPAQUE");
         if (b.part == AlphaPart::SeeThrough) extra.insert("ECHO_ALPHA_SEE_THROUGH");
+        if (depthOnly) extra.insert("ECHO_DEPTH_ONLY");
         ShaderProgram* prog = useProgram(*b.material, extra);
         if (!prog) continue;
-        if (b.transparent) {
+        if (depthOnly) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        } else if (prepassed(b)) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_FALSE);  // laid by the first pass: each pixel is shaded once
+        } else if (b.transparent) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
@@ -237,7 +276,7 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
             glDepthMask(GL_TRUE);
         }
         const DrawItem& lead = draws[firstItem];
-        setMaterial(*prog, *b.material, activeProbeCube_ != 0 && lead.renderer->useReflectionProbes);
+        if (!depthOnly) setMaterial(*prog, *b.material, activeProbeCube_ != 0 && lead.renderer->useReflectionProbes);
         glUniform1f(prog->Uniform("u_OutlineWidth"), 0.0f);
         glUniform4f(prog->Uniform("u_OutlineColor"), 0, 0, 0, 0);
         setCull(static_cast<int>(b.material->GetFloat("_MyCullMode")));
@@ -271,6 +310,13 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
             glDisableVertexAttribArray(4 + c);
         }
     }
+    };
+    if (prepass) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawBatches(true);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    drawBatches(false);
 
     // Outlines: each highlighted object once more, grown along its normals.
     glDisable(GL_BLEND);

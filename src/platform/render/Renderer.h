@@ -31,6 +31,14 @@ struct RenderSettings {
     Color sunColor{0.25f, 0.24f, 0.22f, 1};
     // Drawn when no camera renders to the screen.
     Color emptyScreenColor{0.86f, 0.88f, 0.90f, 1};
+    // Copies of one look on one mesh as one instanced draw; off, every renderer draws alone.
+    // The renderer starts with DefaultBatchDraws() for its GL driver.
+    bool batchDraws = true;
+    // Opaque draws lay their depth first with a shader that only writes depth, so the lit
+    // shader runs once per pixel instead of once per covering surface (the software renderer
+    // pays per shaded pixel); only in views of at least kPrepassMinDraws opaque draws.
+    bool depthPrepass = true;
+    static constexpr size_t kPrepassMinDraws = 24;
 };
 
 struct RenderStats {
@@ -45,6 +53,12 @@ public:
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
+
+    // Instancing pays on a GPU, where a draw call costs the CPU more than its vertices; a
+    // software rasteriser (Mesa's llvmpipe, softpipe, SwiftShader) runs every instance's
+    // vertices through its generic path and draws the same room slower instanced than one call
+    // each (bench_products_room). True unless the current context's renderer is one of those.
+    static bool DefaultBatchDraws();
 
     // Start-up check of the packaged shaders and the font: false with one line naming the file.
     static bool CheckAssets();

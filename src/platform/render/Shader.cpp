@@ -62,10 +62,11 @@ bool ShaderLibrary::CheckFiles(const std::vector<std::string>& names) {
 }
 
 std::set<std::string> ShaderLibrary::KnownKeywords(const std::string& name, const std::set<std::string>& keywords) {
-    // The last three are the renderer's own: instanced draws and the two parts of a material
-    // with see-through texels.
+    // The last four are the renderer's own: instanced draws, the two parts of a material with
+    // see-through texels and the depth pass.
     static const std::set<std::string> kvlit = {"ECHO_MC_CULLER_ON", "ECHO_MC_SPEC_ON", "ECHO_MC_REFLECT_ON",
-                                                "ECHO_INSTANCED", "ECHO_ALPHA_OPAQUE", "ECHO_ALPHA_SEE_THROUGH"};
+                                                "ECHO_INSTANCED", "ECHO_ALPHA_OPAQUE", "ECHO_ALPHA_SEE_THROUGH",
+                                                "ECHO_DEPTH_ONLY"};
     if (name != kRoomShaderName) return {};
     std::set<std::string> out;
     for (const auto& k : keywords)

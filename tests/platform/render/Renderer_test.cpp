@@ -195,6 +195,8 @@ TEST(RenderTargets, ADisabledCameraDrawsAtOnceOnRenderInTheSceneAsItIsThen) {
 TEST(RenderBatching, CopiesOfOneLookDrawInOneCallEachWhereItStands) {
     RenderScene s;
     ASSERT_TRUE(s.Ready());
+    EXPECT_FALSE(s.renderer->settings.batchDraws) << "the software renderer draws one call each by default";
+    s.renderer->settings.batchDraws = true;
     SceneObject& left = LitCube(s);
     left.GetTransform().SetPosition({-1.2f, 0, 0});
     left.GetTransform().SetLocalScale({0.6f, 0.6f, 0.6f});
@@ -204,13 +206,23 @@ TEST(RenderBatching, CopiesOfOneLookDrawInOneCallEachWhereItStands) {
     right.GetTransform().SetPosition({1.2f, 0, 0});
     right.GetTransform().SetLocalScale({0.6f, 1.2f, 0.6f});  // stretched: its normals must follow
     auto img = s.Frame();
-    EXPECT_EQ(s.renderer->LastStats().drawCalls - s.renderer->LastStats().uiDrawCalls, 1) << "one instanced call";
-    EXPECT_EQ(s.renderer->LastStats().triangles, 24);
+    const RenderStats batched = s.renderer->LastStats();
+    EXPECT_EQ(batched.drawCalls - batched.uiDrawCalls, 1) << "one instanced call";
+    EXPECT_EQ(batched.triangles, 24);
     EXPECT_TRUE(Near(img->GetPixel(80, 60), kClear)) << "nothing between them";
     EXPECT_FALSE(Near(img->GetPixel(40, 60), kClear, 10)) << "the left copy";
     EXPECT_FALSE(Near(img->GetPixel(120, 60), kClear, 10)) << "the right copy";
     EXPECT_FALSE(Near(img->GetPixel(120, 76), kClear, 10)) << "the right copy is the taller one";
     EXPECT_TRUE(Near(img->GetPixel(40, 76), kClear)) << "the left one is not";
+    // One call each draws the same picture.
+    s.renderer->settings.batchDraws = false;
+    auto single = s.Frame();
+    EXPECT_EQ(s.renderer->LastStats().drawCalls - s.renderer->LastStats().uiDrawCalls, 2);
+    for (auto [x, y] : {std::pair{40, 60}, std::pair{120, 60}, std::pair{120, 76}, std::pair{80, 60}})
+        EXPECT_TRUE(Near(single->GetPixel(x, y), [&] {
+            const Color32 c = img->GetPixel(x, y);
+            return Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1};
+        }(), 2)) << x << "," << y;
 }
 
 TEST(RenderTransparency, GlassInFrontShowsWhatIsBehindItTinted) {
