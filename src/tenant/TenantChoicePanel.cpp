@@ -44,10 +44,12 @@ Button& MakeTile(Platform::SceneObject& parent, const TileContent& tile, float x
     Image& inner = Build::Panel(frame.Object(), "Inner", {0.5f, 0.5f}, {0, 0}, {w - 12, h - 12}, Style::Surface, 25 * k);
     inner.raycastTarget = false;
     // The picture takes what the two text lines leave.
-    const float pictureH = std::max(40.0f, h - 12 - 24 * k - (12 * k + pt + 10) - (t + 12));
+    const float pictureH = h - 12 - 24 * k - (12 * k + pt + 10) - (t + 12);
     Image& picture = Build::Panel(inner.Object(), "Picture", {0.5f, 1}, {0, -12 * k}, {w - 36 * k, pictureH},
                                   kPlaceholder, 18 * k);
     picture.raycastTarget = false;
+    // A tile too low for a picture shows its name and price only.
+    if (pictureH < 30) picture.Object().SetActive(false);
     if (tile.picture && !tile.none) {
         picture.sprite = tile.picture;
         picture.color = Style::Surface;  // a picture is shown untinted
@@ -170,7 +172,6 @@ void UI_TenantChoicePanel::Refresh() {
     std::vector<size_t> counts;
     for (const auto& row : rows) counts.push_back(row.items.size());
     if (group) counts.push_back(group->Items().size());
-    const float available = wide ? screen.y - 2 * kEdge : screen.y * 0.7f;
     float tileH = kTileHeight, tileW = kTileWidth, width = 0, height = 0;
     size_t perLine = 1;
     for (;;) {
@@ -178,6 +179,9 @@ void UI_TenantChoicePanel::Refresh() {
         // In portrait three tiles share the card's width, so long names fit.
         if (!wide) tileW = std::clamp((width - 2 * kMargin - 2 * kTileGap) / 3, tileW, 320.0f);
         perLine = std::max<size_t>(1, static_cast<size_t>((width - 2 * kMargin + kTileGap) / (tileW + kTileGap)));
+        // The main menu's row runs along the top left: a column that reaches under it stays below.
+        const bool underMenu = wide && screen.x - kEdge - width < kMenuRight;
+        const float available = wide ? screen.y - 2 * kEdge - (underMenu ? kMenuBottom : 0) : screen.y * 0.7f;
         size_t lines = 0;
         for (size_t n : counts) lines += std::max<size_t>(1, (n + perLine - 1) / perLine);
         height = kHeader + counts.size() * label + lines * (tileH + kTileGap) + 16;

@@ -43,7 +43,10 @@ public:
     static constexpr float kHeader = 130;
     static constexpr float kEdge = 24;
     static constexpr float kMinTileHeight = 200;
-    static constexpr float kMinWideTileHeight = 140;
+    static constexpr float kMinWideTileHeight = 120;
+    // Where the main menu's row ends, in canvas units from the top left.
+    static constexpr float kMenuRight = 1080;
+    static constexpr float kMenuBottom = 270;
 
     static UI_TenantChoicePanel& Build(Platform::SceneObject& canvas, TenantConfig& config);
 
