@@ -295,7 +295,12 @@ void Product::OnExitVariationMenu(ExitVariationMenuEvent&) {
     SetCheckIsFacingCamera(true);
 }
 
-void Product::OnScreenshot(ScreenshotEvent& e) { takingScreenshots = e.takingScreenshots; }
+void Product::OnScreenshot(ScreenshotEvent& e) {
+    takingScreenshots = e.takingScreenshots;
+    // The pictures are taken from other sides than the main camera's: a product hidden because
+    // its back faced the main camera shows in them (the per-frame facing test stops meanwhile).
+    if (takingScreenshots && !_isFacingCamera) SetModelVisible(true);
+}
 
 void Product::SetCheckIsFacingCamera(bool value) {
     _checkIsFacingCamera = value;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "PlacementFixture.h"
+#include "core/GlobalEventsManager.h"
 #include "platform/physics/Collider.h"
 #include "products/PlacementSizes.h"
 
@@ -366,6 +367,18 @@ TEST_F(Placement, AProductWhoseBackFacesTheCameraIsHiddenAndShownAgainWhenItFace
     EXPECT_FALSE(p.Renderer()->Enabled());
     EXPECT_FALSE(p.BoxColliderOf()->Enabled());
     EXPECT_TRUE(p.IsProductFacingCamera(&cam, -1.1f, true)) << "the screenshot threshold sees it";
+    Frame();
+    EXPECT_FALSE(p.Renderer()->Enabled()) << "the main camera's test hides it again";
+    Velto::ScreenshotEvent started;
+    started.takingScreenshots = true;
+    ArvoTools::GlobalEvents::GlobalEventsManager::Raise(started);
+    Frame();
+    EXPECT_TRUE(p.Renderer()->Enabled()) << "the room's pictures are taken from all sides";
+    Velto::ScreenshotEvent ended;
+    ended.takingScreenshots = false;
+    ArvoTools::GlobalEvents::GlobalEventsManager::Raise(ended);
+    Frame();
+    EXPECT_FALSE(p.Renderer()->Enabled());
     cam.Object().GetTransform().SetPosition(Vector3(1.0f, 1.5f, 0.5f));
     Frame();
     EXPECT_TRUE(p.IsFacingCamera());
