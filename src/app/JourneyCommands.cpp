@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/Script.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Screen.h"
@@ -73,6 +74,27 @@ void RegisterJourneyCommands() {
         }
         Platform::UI::Text* t = Platform::UI::FindVisibleText(c.line.args[0]);
         return Report(c, t ? OwnerOfText(*t) : nullptr, "\"" + c.line.args[0] + "\"");
+    });
+    ScriptRunner::RegisterCommand("wait-name", [](CommandContext& c) {
+        if (c.line.args.empty() || c.line.args.size() > 2) {
+            c.error = "wrong number of arguments";
+            return StepResult::Fail;
+        }
+        double timeout = 10;
+        if (c.line.args.size() == 2) {
+            try {
+                timeout = std::stod(c.line.args[1]);
+            } catch (...) {
+                c.error = "expected seconds, got '" + c.line.args[1] + "'";
+                return StepResult::Fail;
+            }
+        }
+        if (Platform::UI::FindVisibleByName(c.line.args[0])) return StepResult::Done;
+        if (c.runner.GetEngine().Time() - c.startedAt >= timeout) {
+            c.error = "timed out waiting for a visible widget named '" + c.line.args[0] + "'";
+            return StepResult::Fail;
+        }
+        return StepResult::Wait;
     });
     ScriptRunner::RegisterCommand("resize", [](CommandContext& c) {
         int w = 0, h = 0;
