@@ -296,3 +296,36 @@ TEST_F(Panel, PriceTagsShowTheAmountAndUnfoldTheDescription) {
     Frame();
     EXPECT_EQ(tags.TagCount(), 0);
 }
+
+// The no-choice variation's tile reads "Geen" and shows the "Geen" mark, not a picture.
+TEST_F(Panel, TheNoChoiceTileReadsGeen) {
+    auto mirror = Record("mirror");
+    mirror.VariationGroups().push_back(
+        Group("Verlichting", VD::VariationType::material, {Choice("Geen"), Choice("LED", "", true, 40.0f)}, {}, true));
+    AddToCatalogue(mirror);
+    boost::json::array items;
+    for (const char* name : {"Geen", "LED"}) items.push_back(boost::json::object{{"name", name}, {"isEnabled", true}});
+    design->LimitationJson.push_back(boost::json::object{{"id", "Verlichting"}, {"items", items}});
+    OpenPanel();
+    LoadRoom({Save("mirror", Vector3(1, 0, 0))});
+    ASSERT_EQ(config->Dots().size(), 1u);
+    ProductWithId("mirror")->Data()->VariationGroups()[0]->Variations[0]->Picture = Platform::Texture::Create(2, 2, "p");
+    config->OnProductDotClicked(config->Dots()[0]);
+    Frame();
+    std::vector<std::string> texts;
+    for (auto* t : panel->Object().GetComponentsInChildren<Platform::UI::Text>())
+        if (t->Object().GetTransform().Parent() &&
+            t->Object().GetTransform().Parent()->Object().Name() == "Picture")
+            texts.push_back(t->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Geen"})) << "the mark on the no-choice tile only";
+    int geenPictures = 0;
+    for (auto* img : panel->Object().GetComponentsInChildren<Platform::UI::Image>()) {
+        auto* inner = img->Object().GetTransform().Parent();
+        if (img->Object().Name() != "Picture" || !inner || !inner->Parent() ||
+            inner->Parent()->Object().Name() != "Tile Geen")
+            continue;
+        ++geenPictures;
+        EXPECT_EQ(img->sprite, nullptr);
+    }
+    EXPECT_EQ(geenPictures, 1);
+}

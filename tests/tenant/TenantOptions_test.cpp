@@ -155,6 +155,8 @@ TEST_F(Swap, UndoTakesBackChoicesOneByOneAndLeavesNothingUnsaved) {
     EXPECT_EQ(RoomIds(), (std::vector<std::string>{"a"}));
     Product* a = ProductWithId("a");
     EXPECT_NEAR(glm::distance(a->GetTransform().Position(), kAt), 0.0f, 1e-4f);
+    // a is back as it was replaced: with its colour.
+    EXPECT_EQ(a->Data()->VariationGroups()[0]->CurrentVariation()->Name, "Zwart");
     EXPECT_FLOAT_EQ(controller->TotalPrice(), 25.0f);
 
     EXPECT_TRUE(config->Undo());
