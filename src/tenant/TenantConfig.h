@@ -11,8 +11,14 @@
 // order preview replace the dots while they are shown. A room that is not editable (ordered or
 // view-only) gets no dots at all.
 //
-// The screen's drawing is left to a view that reads Dots(), Rows() and PriceTags() after
-// Changed; this class holds the rules. Main thread only.
+// Opened before a sub-area is selected (the command line's open-room run enters this state
+// before the login) it logs "No subarea selected!" and waits: the room built next is taken over
+// as it stands, not built a second time. The VR switch hides the dots for the head-mounted view
+// and says "VR is niet beschikbaar op dit apparaat" where the device has none.
+//
+// The screen's drawing is left to views that read Dots(), Rows() and PriceTags() after
+// Changed (TenantDotsView, TenantChoicePanel, TenantPriceTagsView, TenantRoomButtons,
+// TenantOrderPreviewView); this class holds the rules. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
