@@ -75,6 +75,7 @@ std::string UsageText() {
            "  --fixed-clock         advance 1/60 s per frame without waiting\n"
            "  --initial-state NAME  start the flow in this state\n"
            "  --product-editor      open the product editor after the planner login (needs a mouse)\n"
+           "  --real-clock          keep the wall clock in a scripted headless run (timing what a person waits for)\n"
            "  --log-level LEVEL     debug, info, warning, error or off (default info)\n"
            "  --data-dir DIR        private data directory (default $TRALVO_DATA_DIR or ~/.local/share/tralvo)\n"
            "  --assets DIR          packaged resources (default the build's assets/)\n"
@@ -114,6 +115,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
             o.fixedClock = true;
         } else if (a == "--frames" || a == "--seconds") {
             if (!value(v)) return CommandLineResult::ExitFailure;
+        } else if (a == "--real-clock") {
+            o.realClock = true;
             double n = 0;
             if (!ParseNumber(v, n)) {
                 output = "tralvo: " + a + " takes a number, not '" + v + "'\n";
@@ -164,7 +167,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
         }
     }
     // A scripted headless run is deterministic: one frame is 1/60 s however long it takes.
-    if (o.headless && (!o.script.empty() || o.demoMessages)) o.fixedClock = true;
+    if (o.headless && (!o.script.empty() || o.demoMessages) && !o.realClock) o.fixedClock = true;
     return CommandLineResult::Run;
 }
 

@@ -25,6 +25,7 @@ struct AppOptions {
     double seconds = -1;  // stop after this much app time (-1: no limit)
     // Fixed 1/60 s per frame without waiting, instead of the wall clock.
     bool fixedClock = false;
+    bool realClock = false;  // a scripted headless run keeps the wall clock
     std::string logLevel = "info";
     std::string dataDir;
     std::string assetsDir;
