@@ -315,6 +315,8 @@ TEST(EditorProfiles, AHandleOffersEachProfileOfItsGroupAndAddingListsIt) {
     s.controller->AddLocToProfile(group->Profiles[0], s.Handle("Kraan", 1)->uniqueID());
     ASSERT_EQ(group->Profiles[0].Locations.size(), 2u);
     EXPECT_EQ(group->Profiles[0].Locations[1].Rotation, Vector3(0, 90, 0));
+    s.controller->AddLocToProfile(group->Profiles[0], s.Handle("Kraan", 1)->uniqueID());
+    EXPECT_EQ(group->Profiles[0].Locations.size(), 2u) << "added once";
     EXPECT_EQ(s.screen->ProfileListLabels(),
               (std::vector<std::string>{"Kraan:Positie", "Standaard", "0", "1", "Alle posities", "0", "1"}));
     // Moving a handle that a profile holds takes the profile's location along.

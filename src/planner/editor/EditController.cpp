@@ -263,6 +263,9 @@ void EditController::RemoveConnector(Connector* connector) {
 void EditController::AddLocToProfile(Velto::Data::VariationProfile& profile, const std::string& uniqueID) {
     Connector* c = FindConnectorByUniqueID(uniqueID);
     if (!c) return;
+    // A location is in a profile once: adding it again changes nothing.
+    for (const PosRot& l : profile.Locations)
+        if (l.ID == uniqueID || SamePose(l, *c)) return;
     PosRot l;
     l.ID = uniqueID;
     l.Position = c->Position();

@@ -28,11 +28,11 @@ void RegisterEditorTemplates() {
     t.Register("ProductEditorSelect", [](Platform::SceneObject& o) { UI::UI_ProductEditorSelect::Build(o); });
     t.Register("ProductEditorScreen", [](Platform::SceneObject& o) { UI::UI_ProductEditor::Build(o); });
     t.Register("ProductEditorPreview", [](Platform::SceneObject& o) { UI::UI_ProductEditorPreview::Build(o); });
-    // The planner's way into the editor: a button at the bottom of the planner's screens.
+    // The planner's way into the editor: a button in the top right corner of the planner's screen.
     t.Register("ProductEditorButton", [](Platform::SceneObject& o) {
         Platform::SceneObject& canvas = Platform::UI::Build::CanvasRoot(o.GetEngine(), "ProductEditorButtonCanvas", 25);
         canvas.GetTransform().SetParent(&o.GetTransform());
-        auto& b = Platform::UI::Build::MakeButton(canvas, "BtnProductEditor", "Producteditor", {0, 0}, {40, 40},
+        auto& b = Platform::UI::Build::MakeButton(canvas, "BtnProductEditor", "Producteditor", {1, 1}, {-40, -40},
                                                   {360, 110}, Platform::UI::Style::Surface, Platform::UI::Style::Primary);
         auto& button = o.AddComponent<ProductEditorButton>();
         button.canvas = &canvas;
