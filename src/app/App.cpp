@@ -13,10 +13,12 @@
 #include "app/PlacementCommands.h"
 #include "app/Script.h"
 #include "app/ShaderCache.h"
+#include "shell/MainMenu.h"
 #include "shell/ShellTemplates.h"
 #include "planner/editor/EditorTemplates.h"
 #include "input/InputTemplates.h"
 #include "products/ProductsTemplates.h"
+#include "tenant/TenantLocationSelection.h"
 #include "tenant/TenantTemplates.h"
 #include "planner/PlannerTemplates.h"
 #include "room/RoomTemplates.h"
@@ -287,6 +289,8 @@ void App::RegisterTemplates() {
     Velto::RegisterPlannerTemplates();
     Velto::RegisterEditorTemplates();
     RegisterShellTemplates();
+    // The main menu's cost button shows the dwelling overview's total while it is open.
+    Velto::UI::UI_MainMenu::locationTotalPrice = [] { return Velto::UI::UI_TenantLocationSelection::CurrentTotal(); };
 }
 
 bool App::Start() {

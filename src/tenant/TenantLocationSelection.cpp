@@ -333,7 +333,18 @@ void UI_TenantLocationSelection::OnQuestions(const std::string& response) {
 void UI_TenantLocationSelection::AnswerQuestion(size_t group, size_t question, size_t choice) {
     if (group >= questionGroups.size() || question >= questionGroups[group]->questions.size()) return;
     questionGroups[group]->questions[question].Toggle(choice);
+    answered_ = true;
+    answeredGroup_ = group;
+    answeredQuestion_ = question;
     Notify();
+}
+
+bool UI_TenantLocationSelection::TakeAnswered(size_t& group, size_t& question) {
+    if (!answered_) return false;
+    answered_ = false;
+    group = answeredGroup_;
+    question = answeredQuestion_;
+    return true;
 }
 
 void UI_TenantLocationSelection::RequestUpload() {

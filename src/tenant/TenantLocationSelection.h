@@ -108,6 +108,8 @@ public:
     void UpdateOrderStatus();
     // Asks again for the configurations that did not arrive.
     void RetryConfigurations();
+    // The question answered last, once (the view brings the one after it into sight).
+    bool TakeAnswered(size_t& group, size_t& question);
 
 private:
     friend class UI_TenantLocationSelectionView;
@@ -142,6 +144,8 @@ private:
     bool uploadFailedTold_ = false;
     bool orderRunning_ = false;
     bool disclaimerListening_ = false;
+    bool answered_ = false;
+    size_t answeredGroup_ = 0, answeredQuestion_ = 0;
     ArvoTools::Flow::FlowStateComponent* fsComp_ = nullptr;
     std::vector<Platform::Connection> connections_;
     std::vector<Platform::Connection> groupConnections_;

@@ -122,13 +122,13 @@ void UI_TenantLocationSelectionView::Refresh() {
     const float gap = wide ? 20 : 28;
     float y = wide ? kMenuHeightWide : kMenuHeight;
     // The address.
-    const float addressHeight = wide ? 124 : 150;
+    const float addressHeight = 124;
     Image& address = Build::Panel(p, "AddressCard", {0, 1}, {0, 0}, {0, 0}, Style::Surface, Style::Radius);
     TopLeft(*address.Rect(), kMargin, y, leftWidth, addressHeight);
-    Line(address.Object(), "AddressCaption", "Uw woning", 30, 40, wide ? 14 : 22, leftWidth - 80, 40,
-         TextAnchor::MiddleLeft, Style::MutedInk);
-    Line(address.Object(), "Address", s->txtAddress.empty() ? std::string("…") : s->txtAddress, 52, 40,
-         wide ? 52 : 64, leftWidth - 80, 66);
+    Line(address.Object(), "AddressCaption", "Uw woning", 30, 40, 14, leftWidth - 80, 40, TextAnchor::MiddleLeft,
+         Style::MutedInk);
+    Line(address.Object(), "Address", s->txtAddress.empty() ? std::string("…") : s->txtAddress, 52, 40, 52,
+         leftWidth - 80, 66);
     y += addressHeight + gap;
 
     const float tileHeight = wide ? 420 : 440;
@@ -137,7 +137,7 @@ void UI_TenantLocationSelectionView::Refresh() {
     BuildTiles(tiles.Object(), leftWidth, tileHeight);
     y += tileHeight + gap;
 
-    const float orderHeight = wide ? std::min(250.0f, size.y - y - 24) : 250;
+    const float orderHeight = wide ? std::min(250.0f, size.y - y - 24) : 210;
     RectTransform& order = Build::Node(p, "Order", {0, 1}, {0, 0}, {0, 0});
     TopLeft(order, kMargin, y, leftWidth, orderHeight);
     BuildOrderCard(order.Object(), leftWidth, orderHeight);
@@ -256,6 +256,10 @@ void UI_TenantLocationSelectionView::BuildQuestions(Platform::SceneObject& paren
     content.pivot = {0.5f, 1};
     scroll.content = &content;
     auto self = MakeRef<UI_TenantLocationSelectionView>();
+    size_t answeredGroup = 0, answeredQuestion = 0;
+    const bool answered = s->TakeAnswered(answeredGroup, answeredQuestion);
+    bool nextFound = false;
+    float nextBottom = 0;  // where the question after the one answered ends
     float y = 0;
     for (size_t g = 0; g < s->questionGroups.size(); ++g) {
         const UI_TenantQuestionGroup& group = *s->questionGroups[g];
@@ -267,6 +271,8 @@ void UI_TenantLocationSelectionView::BuildQuestions(Platform::SceneObject& paren
         y += 88;
         for (size_t q = 0; q < group.questions.size(); ++q) {
             const UI_TenantQuestion& question = group.questions[q];
+            const bool isNext = answered && !nextFound &&
+                                (g > answeredGroup || (g == answeredGroup && q > answeredQuestion));
             Text& qt = Build::Label(content.Object(), "Question", question.txtText, 32, TextAnchor::UpperLeft, Style::Ink);
             const float qh = std::max(44.0f, qt.PreferredHeight(inner - 40) + 8);
             TopLeft(*qt.Rect(), 20, y, inner - 40, qh);
@@ -276,19 +282,19 @@ void UI_TenantLocationSelectionView::BuildQuestions(Platform::SceneObject& paren
                 const std::string name = "Answer-" + std::to_string(g) + "-" + std::to_string(q) + "-" + std::to_string(c);
                 Image& row = Build::Panel(content.Object(), name, {0, 1}, {0, 0}, {0, 0},
                                           choice.yesToggle ? kSoft : Style::Surface, 20);
-                TopLeft(*row.Rect(), 8, y, inner - 16, 72);
+                TopLeft(*row.Rect(), 8, y, inner - 16, 68);
                 Image& box = Build::Panel(row.Object(), "Tick", {0, 1}, {0, 0}, {0, 0},
                                           choice.yesToggle ? Style::Primary : Style::Secondary, 10);
-                TopLeft(*box.Rect(), 16, 16, 40, 40);
+                TopLeft(*box.Rect(), 16, 14, 40, 40);
                 box.raycastTarget = false;
                 if (choice.yesToggle) {
                     Text& mark = Build::Label(box.Object(), "Mark", "\u2713", 32, TextAnchor::MiddleCenter, Style::Surface);
                     mark.Rect()->Stretch();
                 }
                 const Platform::Color ink = choice.interactable ? Style::Ink : Style::MutedInk;
-                Line(row.Object(), "AnswerText", choice.questionTxt, 30, 76, 0, inner - 16 - 76 - 200, 72,
+                Line(row.Object(), "AnswerText", choice.questionTxt, 30, 76, 0, inner - 16 - 76 - 200, 68,
                      TextAnchor::MiddleLeft, ink);
-                Line(row.Object(), "AnswerPrice", choice.price, 30, inner - 16 - 200, 0, 184, 72, TextAnchor::MiddleRight,
+                Line(row.Object(), "AnswerPrice", choice.price, 30, inner - 16 - 200, 0, 184, 68, TextAnchor::MiddleRight,
                      Style::MutedInk);
                 auto& button = row.Object().AddComponent<Button>();
                 button.targetGraphic = &row;
@@ -300,13 +306,25 @@ void UI_TenantLocationSelectionView::BuildQuestions(Platform::SceneObject& paren
                     UI_TenantLocationSelectionView* v = self.Get();
                     if (UI_TenantLocationSelection* sc = v ? v->screen_.Get() : nullptr) sc->AnswerQuestion(g, q, c);
                 }));
-                y += 80;
+                y += 74;
             }
-            y += 16;
+            if (isNext) {
+                nextFound = true;
+                nextBottom = y;
+            }
+            y += 12;
         }
         y += 12;
     }
     content.sizeDelta.y = std::max(100.0f, y);
+    // After an answer the list moves on so that the next question can be answered: its last
+    // answer comes into sight when it is below the visible part.
+    const float viewport = height - 128;
+    const float range = content.sizeDelta.y - viewport;
+    if (nextFound && range > 0) {
+        const float shown = (1.0f - scroll_) * range;  // how far the list is scrolled now
+        if (nextBottom > shown + viewport) scroll_ = std::clamp(1.0f - (nextBottom - viewport) / range, 0.0f, 1.0f);
+    }
     scroll.SetNormalizedPosition({0, scroll_});
 }
 
