@@ -1,0 +1,51 @@
+// The deep-link journey (assets/scripts/journey-deep-link.script): the built app started with the
+// link a phone hands over, carrying a token the demo backend issued, lands on the resident's
+// dwelling overview without the login form; a link with a token the backend does not know
+// lands on the login form instead.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "IntegrationSupport.h"
+#include "app/AppRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeepLinkJourneyTest : public IntegrationTest::SessionFixture {
+protected:
+    AppRun::Result RunWithLink(const std::string& token, const std::string& script) {
+        const fs::path pictures = dir_ / "journey";
+        fs::create_directories(pictures);
+        return AppRun::Run("--headless --size 640x360 --seconds 60 --endpoint http://127.0.0.1:" +
+                               std::to_string(server_.Port()) + " --data-dir " + (dir_ / "app-data").string() +
+                               " --deep-link 'tralvo://login?a=" + token + "&e=Lokaal' --script " + script,
+                           "cd " + pictures.string() + " && ASAN_OPTIONS=detect_leaks=0");
+    }
+};
+
+TEST_F(DeepLinkJourneyTest, ArrivesByLinkAndLandsOnTheOverview) {
+    const std::string token = ResidentToken();
+    ASSERT_FALSE(token.empty());
+    const AppRun::Result run = RunWithLink(token, std::string(TRALVO_ASSETS_DIR) + "/scripts/journey-deep-link.script");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[script] Stap 2: het overzicht van de woning"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(dir_ / "journey" / "journey-deep-link-overview.png"));
+    EXPECT_EQ(run.output.find(token), std::string::npos) << "the token is never logged";
+}
+
+TEST_F(DeepLinkJourneyTest, AnUnknownTokenLandsOnTheLoginForm) {
+    const fs::path script = dir_ / "unknown-token.script";
+    ASSERT_TRUE(Platform::Storage::WriteFileAtomically(script.string(),
+                                                      "wait-state Login 30\n"
+                                                      "wait 3\n"
+                                                      "expect-text \"Pincode\"\n"
+                                                      "expect-no-text \"Openen\"\n"));
+    const AppRun::Result run = RunWithLink("0123456789abcdef0123456789abcdef", script.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("ended in state Login"), std::string::npos) << run.output;
+}
+
+}  // namespace
