@@ -74,6 +74,7 @@ void TenantBlueprintSelectionScreen::Start() {
     }
     ShowLoader(true);
     waiting_ = true;
+    requestedAt_ = Object().GetEngine().Time();
     if (subArea_->ConfigurationData && HasId(subArea_->ConfigurationData->SelectedDesignID))
         selectedIdBefore_ = subArea_->ConfigurationData->SelectedDesignID;
     Platform::Ref<TenantBlueprintSelectionScreen> self = MakeRef<TenantBlueprintSelectionScreen>();
@@ -82,6 +83,16 @@ void TenantBlueprintSelectionScreen::Start() {
     };
     if (getLatestConfiguration) getLatestConfiguration(subArea_->ID, done);
     else if (manager) manager->GetLatestConfiguration(subArea_->ID, false, done);
+}
+
+void TenantBlueprintSelectionScreen::Update() {
+    if (!waiting_ || Object().GetEngine().Time() - requestedAt_ <= kTimeoutSeconds) return;
+    waiting_ = false;
+    ShowLoader(false);
+    const std::string header = "Foutmelding", text = "De ruimte kon niet worden geladen. Probeer het later opnieuw.";
+    if (Messenger* m = Messenger::Instance()) m->AddMessage(header, text, {}, "OK");
+    else UserNotice::ShowMessage(header, text);
+    GEM::Raise(Velto::TenantLoggedInEvent{});
 }
 
 void TenantBlueprintSelectionScreen::OnDestroy() {
@@ -98,6 +109,7 @@ void TenantBlueprintSelectionScreen::EnsureRoomBuilder() {
 }
 
 void TenantBlueprintSelectionScreen::OnConfiguration(std::shared_ptr<Data::ConfigurationData> config) {
+    if (!waiting_) return;  // given up already
     ShowLoader(false);
     waiting_ = false;
     if (!config) {

@@ -48,7 +48,12 @@ public:
     bool okInteractable = true;
     Platform::Signal<> Changed;
 
+    // A configuration that has not arrived by then is given up: the resident is told and goes
+    // back to the overview.
+    static constexpr double kTimeoutSeconds = 20.0;
+
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
     void ChooseEntry(size_t index);
@@ -65,6 +70,7 @@ private:
     std::shared_ptr<Data::SubAreaData> subArea_;
     std::optional<std::string> selectedIdBefore_;  // the design id the room had when it opened
     bool waiting_ = false;
+    double requestedAt_ = 0;
     Platform::Connection ready_;
     std::vector<Platform::Connection> connections_;
 };

@@ -113,7 +113,7 @@ void UI_TenantLocationSelection::Start() {
             else OnHideDone();
         }));
     }
-    Show(0);
+    if (!fsComp_) Show(0);  // with a flow state, its activation shows the screen
     goTenantQuestions = false;
     Platform::Ref<UI_TenantLocationSelection> me = MakeRef<UI_TenantLocationSelection>();
     orderItem.selectedLocation = [me]() -> std::shared_ptr<Data::Location> {

@@ -25,6 +25,7 @@ protected:
         TenantBlueprintSelectionScreen::getLatestConfiguration =
             [this](const std::string& id, std::function<void(std::shared_ptr<VD::ConfigurationData>)> done) {
                 requested.push_back(id);
+                if (!answers) return;
                 auto parsed = VD::ConfigurationData::Parse(ConfigBody(config));
                 done(parsed.Ok() ? std::make_shared<VD::ConfigurationData>(std::move(*parsed)) : nullptr);
             };
@@ -59,6 +60,7 @@ protected:
     Velto::CentralManager* manager = nullptr;
     TenantBlueprintSelectionScreen* screen = nullptr;
     ConfigSpec config;
+    bool answers = true;
     std::vector<std::string> requested;
     std::vector<std::string> events;
     std::vector<ArvoTools::GlobalEvents::Subscription> subs;
@@ -137,6 +139,18 @@ TEST_F(Blueprint, CancelGoesBackToTheOverview) {
     Open();
     screen->CancelClicked();
     EXPECT_EQ(events, (std::vector<std::string>{"back to overview"}));
+}
+
+TEST_F(Blueprint, AConfigurationThatNeverArrivesIsGivenUpAndLeadsBackToTheOverview) {
+    answers = false;
+    Known("");
+    Open();
+    const int steps = static_cast<int>(TenantBlueprintSelectionScreen::kTimeoutSeconds / 0.02) + 5;
+    for (int i = 0; i < steps; ++i) Frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"back to overview"}));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Foutmelding|De ruimte kon niet worden geladen. Probeer het later opnieuw.|OK");
+    EXPECT_EQ(loading.back(), "hide");
 }
 
 // ---- Floor finish ----
