@@ -278,6 +278,8 @@ private:
 
 // --- One run of the app, in a child process ---
 
+constexpr const char* kChildFlag = "--fill-child";
+
 // The packaged resources with the demo environment pointing at this port: the login screen
 // reads the environments from the settings asset again when it starts.
 fs::path AssetsFor(int port) {
@@ -306,6 +308,7 @@ struct RunResult {
     long framesOver50 = 0, frames = 0;
     double updateMs = 0, renderMs = 0, restMs = 0;
     double roomSeconds = 0, roomMiB = 0;  // with a room opened after the fill
+    double fillMiB = 0;                   // resident right after the fill
 };
 
 // Resident memory of this process now, in MiB.
@@ -318,6 +321,93 @@ double ResidentMiB() {
 
 // openRoom: after the fill, the same app builds the dwelling's furnished bathroom (its design's
 // products placed and drawn) and the resident memory is taken with it standing.
+// The app's run for RunApp, in a process of its own: exec'd afresh, so that its peak memory is
+// its own and not the benchmark's (a forked child would count the in-process backend's pages).
+void FillChild(const fs::path& dataDir, int port, bool openRoom, const fs::path& assets, int outFd) {
+    Platform::Log::SetLevel(std::getenv("TRALVO_BENCH_LOG") ? Platform::LogLevel::Info : Platform::LogLevel::Error);
+    Platform::Storage::SetAssetsDirectory(assets.string());
+    Velto::Net::StartupFlags net;
+    net.endpoint = "http://127.0.0.1:" + std::to_string(port);
+    std::string error;
+    if (!Velto::Net::ApplyStartupFlags(net, error)) ::_exit(3);
+    Velto::AppOptions options;
+    options.headless = true;
+    options.logLevel = std::getenv("TRALVO_BENCH_LOG") ? "info" : "error";
+    options.dataDir = dataDir.string();
+    options.assetsDir = assets.string();
+    Platform::Storage::SetDataDirectory(options.dataDir);
+    Velto::App app(std::move(options));
+    if (!app.Start()) ::_exit(4);
+    Velto::LoginFlags login;
+    login.residentLogin = true;
+    login.zipCode = "1011AB";
+    login.houseNumber = "12";
+    login.pin = "2468";
+    Platform::Engine& engine = app.GetEngine();
+    std::vector<double> frames;
+    const auto start = SteadyClock::now();
+    auto last = start;
+    double ready = -1;
+    bool filling = true;  // frames of the fill only, not of a room opened after it
+    engine.AddHook(Platform::Phase::Input, [&] {
+        if (!filling) return;
+        const auto now = SteadyClock::now();
+        frames.push_back(Seconds(now - last) * 1000.0);
+        last = now;
+        if (ready < 0 && Velto::ProductCatalogue::Instance().IsReady()) ready = Seconds(now - start);
+    });
+    // Where the frames' time went: the components' update (and waits), the tweens, layout
+    // and drawing, and the rest (transfers handed over, end of frame, pacing).
+    double tIn = 0, tTw = 0, tR = 0, updateMs = 0, renderMs = 0, restMs = 0;
+    auto ms = [&] { return Seconds(SteadyClock::now() - start) * 1000.0; };
+    // TRALVO_BENCH_FRAMES=1 lists every frame over 50 ms with where its time went.
+    const bool listLong = std::getenv("TRALVO_BENCH_FRAMES") != nullptr;
+    engine.AddHook(Platform::Phase::Input, [&] {
+        const double t = ms();
+        if (tR > 0 && filling) {
+            restMs += t - tR;
+            if (listLong && t - tIn > 50.0)
+                std::fprintf(stderr, "long frame at %.0f ms: %.1f ms (update %.1f, draw %.1f, after drawing %.1f)\n",
+                             tIn, t - tIn, tTw - tIn, tR - tTw, t - tR);
+        }
+        tIn = t;
+    });
+    engine.AddHook(Platform::Phase::Tweens, [&] {
+        tTw = ms();
+        updateMs += tTw - tIn;
+    });
+    engine.AddHook(Platform::Phase::Render, [&] {
+        tR = ms();
+        renderMs += tR - tTw;
+    });
+    Velto::StartHeadlessLogin(engine, login);
+    int code = app.Run();
+    const double complete = Seconds(SteadyClock::now() - start);
+    double roomSeconds = 0, roomMiB = 0;
+    filling = false;
+    const double fillMiB = ResidentMiB();
+    if (openRoom && code == 0) {
+        engine.ClearQuitRequest();
+        Velto::LoginFlags room = login;
+        room.openRoom = "badkamer";
+        const auto roomStart = SteadyClock::now();
+        Velto::StartHeadlessLogin(engine, room);
+        code = app.Run();
+        roomSeconds = Seconds(SteadyClock::now() - roomStart);
+        roomMiB = ResidentMiB();
+    }
+    if (!frames.empty()) frames.erase(frames.begin());  // the wait before the first frame
+    std::sort(frames.begin(), frames.end());
+    auto pick = [&](double q) { return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))]; };
+    const long over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 50.0; });
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, "%d %f %f %f %f %f %ld %zu %f %f %f %f %f %f\n", code, ready,
+                                complete, pick(0.5), pick(0.99), frames.empty() ? 0.0 : frames.back(), over,
+                                frames.size(), updateMs, renderMs, restMs, roomSeconds, roomMiB, fillMiB);
+    if (n > 0) (void)!::write(outFd, line, static_cast<size_t>(n));
+    ::_exit(0);
+}
+
 RunResult RunApp(const fs::path& dataDir, int port, bool openRoom = false) {
     const fs::path assets = AssetsFor(port);
     int pipeFds[2];
@@ -326,87 +416,12 @@ RunResult RunApp(const fs::path& dataDir, int port, bool openRoom = false) {
     if (child < 0) return {};
     if (child == 0) {
         ::close(pipeFds[0]);
-        Platform::Log::SetLevel(std::getenv("TRALVO_BENCH_LOG") ? Platform::LogLevel::Info : Platform::LogLevel::Error);
-        Platform::Storage::SetAssetsDirectory(assets.string());
-        Velto::Net::StartupFlags net;
-        net.endpoint = "http://127.0.0.1:" + std::to_string(port);
-        std::string error;
-        if (!Velto::Net::ApplyStartupFlags(net, error)) ::_exit(3);
-        Velto::AppOptions options;
-        options.headless = true;
-        options.logLevel = std::getenv("TRALVO_BENCH_LOG") ? "info" : "error";
-        options.dataDir = dataDir.string();
-        options.assetsDir = assets.string();
-        Platform::Storage::SetDataDirectory(options.dataDir);
-        Velto::App app(std::move(options));
-        if (!app.Start()) ::_exit(4);
-        Velto::LoginFlags login;
-        login.residentLogin = true;
-        login.zipCode = "1011AB";
-        login.houseNumber = "12";
-        login.pin = "2468";
-        Platform::Engine& engine = app.GetEngine();
-        std::vector<double> frames;
-        const auto start = SteadyClock::now();
-        auto last = start;
-        double ready = -1;
-        bool filling = true;  // frames of the fill only, not of a room opened after it
-        engine.AddHook(Platform::Phase::Input, [&] {
-            if (!filling) return;
-            const auto now = SteadyClock::now();
-            frames.push_back(Seconds(now - last) * 1000.0);
-            last = now;
-            if (ready < 0 && Velto::ProductCatalogue::Instance().IsReady()) ready = Seconds(now - start);
-        });
-        // Where the frames' time went: the components' update (and waits), the tweens, layout
-        // and drawing, and the rest (transfers handed over, end of frame, pacing).
-        double tIn = 0, tTw = 0, tR = 0, updateMs = 0, renderMs = 0, restMs = 0;
-        auto ms = [&] { return Seconds(SteadyClock::now() - start) * 1000.0; };
-        // TRALVO_BENCH_FRAMES=1 lists every frame over 50 ms with where its time went.
-        const bool listLong = std::getenv("TRALVO_BENCH_FRAMES") != nullptr;
-        engine.AddHook(Platform::Phase::Input, [&] {
-            const double t = ms();
-            if (tR > 0 && filling) {
-                restMs += t - tR;
-                if (listLong && t - tIn > 50.0)
-                    std::fprintf(stderr, "long frame at %.0f ms: %.1f ms (update %.1f, draw %.1f, after drawing %.1f)\n",
-                                 tIn, t - tIn, tTw - tIn, tR - tTw, t - tR);
-            }
-            tIn = t;
-        });
-        engine.AddHook(Platform::Phase::Tweens, [&] {
-            tTw = ms();
-            updateMs += tTw - tIn;
-        });
-        engine.AddHook(Platform::Phase::Render, [&] {
-            tR = ms();
-            renderMs += tR - tTw;
-        });
-        Velto::StartHeadlessLogin(engine, login);
-        int code = app.Run();
-        const double complete = Seconds(SteadyClock::now() - start);
-        double roomSeconds = 0, roomMiB = 0;
-        filling = false;
-        if (openRoom && code == 0) {
-            engine.ClearQuitRequest();
-            Velto::LoginFlags room = login;
-            room.openRoom = "badkamer";
-            const auto roomStart = SteadyClock::now();
-            Velto::StartHeadlessLogin(engine, room);
-            code = app.Run();
-            roomSeconds = Seconds(SteadyClock::now() - roomStart);
-            roomMiB = ResidentMiB();
-        }
-        if (!frames.empty()) frames.erase(frames.begin());  // the wait before the first frame
-        std::sort(frames.begin(), frames.end());
-        auto pick = [&](double q) { return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))]; };
-        const long over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 50.0; });
-        char line[512];
-        const int n = std::snprintf(line, sizeof line, "%d %f %f %f %f %f %ld %zu %f %f %f %f %f\n", code, ready,
-                                    complete, pick(0.5), pick(0.99), frames.empty() ? 0.0 : frames.back(), over,
-                                    frames.size(), updateMs, renderMs, restMs, roomSeconds, roomMiB);
-        if (n > 0) (void)!::write(pipeFds[1], line, static_cast<size_t>(n));
-        ::_exit(0);
+        const std::string portText = std::to_string(port), fdText = std::to_string(pipeFds[1]);
+        const std::string dataText = dataDir.string(), assetsText = assets.string();
+        const char* args[] = {"bench_catalogue_fill", kChildFlag, dataText.c_str(), portText.c_str(),
+                              openRoom ? "room" : "fill", assetsText.c_str(), fdText.c_str(), nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(args));
+        FillChild(dataDir, port, openRoom, assets, pipeFds[1]);  // no exec: the forked copy runs it
     }
     ::close(pipeFds[1]);
     std::string out;
@@ -418,9 +433,9 @@ RunResult RunApp(const fs::path& dataDir, int port, bool openRoom = false) {
     ::wait4(child, &status, 0, &usage);
     RunResult r;
     int code = -1;
-    if (std::sscanf(out.c_str(), "%d %lf %lf %lf %lf %lf %ld %ld %lf %lf %lf %lf %lf", &code, &r.readySeconds,
+    if (std::sscanf(out.c_str(), "%d %lf %lf %lf %lf %lf %ld %ld %lf %lf %lf %lf %lf %lf", &code, &r.readySeconds,
                     &r.completeSeconds, &r.frameP50, &r.frameP99, &r.frameMax, &r.framesOver50, &r.frames, &r.updateMs,
-                    &r.renderMs, &r.restMs, &r.roomSeconds, &r.roomMiB) == 13)
+                    &r.renderMs, &r.restMs, &r.roomSeconds, &r.roomMiB, &r.fillMiB) == 14)
         r.ok = code == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return r;
@@ -554,7 +569,8 @@ void BM_Fill(benchmark::State& state, size_t products, bool warm, int delayMs) {
 
 // The memory a resident's phone needs: a cold fill of every product, then the furnished
 // bathroom built and standing in the same app. peak_MiB is the process's peak, room_MiB its
-// resident memory with the room open, room_s the time from the room's request to standing.
+// resident memory with the room open, fill_MiB right after the fill, room_s the time from the
+// room's request to standing.
 void BM_FillThenRoom(benchmark::State& state, size_t products) {
     Platform::Log::SetLevel(Platform::LogLevel::Error);
     Backend& backend = BackendFor(products);
@@ -576,6 +592,7 @@ void BM_FillThenRoom(benchmark::State& state, size_t products) {
     state.counters["room_s"] = last.roomSeconds;
     state.counters["peak_MiB"] = last.peakMiB;
     state.counters["room_MiB"] = last.roomMiB;
+    state.counters["fill_MiB"] = last.fillMiB;
 }
 
 void Register() {
@@ -604,6 +621,10 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == kChildFlag) {
+        FillChild(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "room", argv[5], std::atoi(argv[6]));
+        return 0;
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Register();
     benchmark::Initialize(&argc, argv);
