@@ -98,6 +98,12 @@ void UI_TenantLocationSelectionView::OnDestroy() {
     clicks_.clear();
 }
 
+void UI_TenantLocationSelectionView::Update() {
+    if (!content_.Get()) return;
+    Canvas* canvas = Object().GetComponentInParent<Canvas>();
+    if (canvas && canvas->Size() != laidOutFor_) Refresh();
+}
+
 void UI_TenantLocationSelectionView::Refresh() {
     if (Platform::SceneObject* old = content_.Get()) {
         if (auto* scroll = old->GetComponentInChildren<ScrollRect>()) scroll_ = scroll->NormalizedPosition().y;
@@ -110,6 +116,7 @@ void UI_TenantLocationSelectionView::Refresh() {
     if (!s) return;
     Canvas* canvas = Object().GetComponentInParent<Canvas>();
     const Vector2 size = canvas ? canvas->Size() : Vector2(1080, 1920);
+    laidOutFor_ = size;
     const bool wide = size.x > size.y;
 
     Image& page = Build::Panel(Object(), "OverviewPage", {0.5f, 0.5f}, {0, 0}, {0, 0}, kPage, 0);
@@ -181,9 +188,9 @@ void UI_TenantLocationSelectionView::BuildTiles(Platform::SceneObject& parent, f
         Image& card = Build::Panel(parent, "Tile" + type, {0, 1}, {0, 0}, {0, 0}, Style::Surface, Style::Radius);
         TopLeft(*card.Rect(), static_cast<float>(i) * (w + gap), 0, w, height);
         Dot(card.Object(), "Status", Shown(t.FinishedImg), w - 58, 26, 32);
-        const float icon = 104;
+        const float icon = 96;
         Image& circle = Build::Panel(card.Object(), "IconBack", {0, 1}, {0, 0}, {icon, icon}, kSoft, icon * 0.5f);
-        TopLeft(*circle.Rect(), (w - icon) * 0.5f, 28, icon, icon);
+        TopLeft(*circle.Rect(), (w - icon) * 0.5f, 24, icon, icon);
         circle.raycastTarget = false;
         if (t.imgIcon) {
             Image& img = Build::Panel(circle.Object(), "Icon", {0.5f, 0.5f}, {0, 0}, {icon * 0.7f, icon * 0.7f},
@@ -191,11 +198,11 @@ void UI_TenantLocationSelectionView::BuildTiles(Platform::SceneObject& parent, f
             img.sprite = t.imgIcon;
             img.raycastTarget = false;
         }
-        Line(card.Object(), "Name", t.txtName, 40, 16, 146, w - 32, 52, TextAnchor::MiddleCenter);
-        Text& status = Line(card.Object(), "StatusText", t.txtStatus, 28, 20, 200, w - 40, 72, TextAnchor::UpperCenter,
+        Line(card.Object(), "Name", t.txtName, 40, 16, 130, w - 32, 50, TextAnchor::MiddleCenter);
+        Text& status = Line(card.Object(), "StatusText", t.txtStatus, 28, 20, 182, w - 40, 68, TextAnchor::UpperCenter,
                             Style::MutedInk, true);
         status.lineSpacing = 1.0f;
-        Line(card.Object(), "Price", t.txtPrice, 30, 16, height - 166, w - 32, 44, TextAnchor::MiddleCenter,
+        Line(card.Object(), "Price", t.txtPrice, 30, 16, height - 158, w - 32, 40, TextAnchor::MiddleCenter,
              Style::Primary);
         const bool blocked = !t.btnSelectInteractable;
         const std::string label = t.state == UI_TenantSubAreaItem::State::ReadOnly ? "Bekijken" : "Openen";
