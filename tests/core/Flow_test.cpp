@@ -312,7 +312,7 @@ TEST(FlowAssets, ShippedLibraryLoads) {
                              "EnvironmentSelector", "MainMenu", "TenantConfig", "TenantLocationSelection",
                              "TenantBlueprintSelection", "FloorSelection", "EditorCamera", "EditController",
                              "ProductEditorSelect", "ProductEditorScreen", "ProductEditorPreview",
-                             "ProductEditorButton"})
+                             "ProductEditorButton", "PlannerAreaSelection", "PlannerProductPlacement"})
         Platform::Templates::Instance().Register(name, [](Platform::SceneObject&) {});
     std::ifstream in(std::string(TRALVO_ASSETS_DIR) + "/flow/FlowLibrary.json");
     std::stringstream ss;
