@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Signal.h"
 
@@ -26,6 +27,8 @@ class UI_TenantLocationSelectionView : public Platform::Component {
 public:
     static UI_TenantLocationSelection& Build(Platform::SceneObject& root);
     void Refresh();
+    // A window resized (or a phone turned) since the page was laid out gets it laid out anew.
+    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -41,6 +44,7 @@ private:
     Platform::Connection changed_;
     std::vector<Platform::Connection> clicks_;
     float scroll_ = 1.0f;
+    Platform::Vector2 laidOutFor_{0.0f};  // the canvas size of the last layout
 };
 
 }  // namespace Velto::UI

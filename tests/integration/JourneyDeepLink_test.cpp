@@ -4,7 +4,10 @@
 // lands on the login form instead.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "IntegrationSupport.h"
@@ -34,6 +37,22 @@ TEST_F(DeepLinkJourneyTest, ArrivesByLinkAndLandsOnTheOverview) {
     EXPECT_NE(run.output.find("[script] Stap 2: het overzicht van de woning"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::exists(dir_ / "journey" / "journey-deep-link-overview.png"));
     EXPECT_EQ(run.output.find(token), std::string::npos) << "the token is never logged";
+
+    // Turned to portrait, the page is laid out anew: the questions leave the right-hand column
+    // (in the landscape frame of 640 x 360) for a place below the tiles in the 360 x 640 one.
+    std::vector<std::pair<int, int>> at;
+    for (size_t p = run.output.find("[locate] \"Algemene vragen\""); p != std::string::npos;
+         p = run.output.find("[locate] \"Algemene vragen\"", p + 1)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + p, "[locate] \"Algemene vragen\" %d %d %d %d", &x, &y, &w, &h), 4);
+        at.emplace_back(x, y);
+    }
+    ASSERT_EQ(at.size(), 2u) << run.output;
+    EXPECT_GT(at[0].first, 320) << "landscape: the questions on the right";
+    EXPECT_LT(at[0].second, 120) << "landscape: at the top";
+    EXPECT_LE(at[1].first, 200) << "portrait: the questions across the page, not in a right-hand column";
+    EXPECT_GT(at[1].second, 250) << "portrait: below the tiles";
+    EXPECT_NE(run.output.find("[script] Stap 3:"), std::string::npos) << run.output;
 }
 
 TEST_F(DeepLinkJourneyTest, AnUnknownTokenLandsOnTheLoginForm) {
