@@ -109,12 +109,13 @@ public:
     };
 
     // Read from the settings asset "settings/DownloadSettings.json" when the manager is made
-    // (every member optional; defaults below, the app's asset has 64 and 64 in flight):
+    // (every member optional; defaults below, the app's asset has 32 and 32 in flight):
     // {"maxInFlight": 256, "maxLocalInFlight": 256, "frameBudgetMilliseconds": 6,
     //  "maxHeldMegabytes": 64}.
     // Memory: what is in flight when the held limit is reached still arrives and is decoded,
-    // so the peak is about maxHeldMegabytes plus the in-flight count times a decoded texture;
-    // the app keeps that count at the HTTP client's active transfers (32 connections x 2).
+    // so the peak is about maxHeldMegabytes plus the in-flight count times a decoded texture
+    // (all of them wait decoded while the main thread is held up); the app keeps that count at
+    // the HTTP client's connections (32), which still fills a slow link.
     struct Settings {
         static constexpr const char* kFileName = "DownloadSettings";
         // False with the fault when a member is there but unusable.
