@@ -8,6 +8,7 @@
 #include "data/Json.h"
 #include "data/Product.h"
 #include "input/DeviceSensors.h"
+#include "platform/ui/EventSystem.h"
 #include "input/MainCam.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -57,6 +58,17 @@ void TenantConfig::Start() {
 
 void TenantConfig::Open(bool build) {
     Subscribe();
+    escapeKey_ = Platform::UI::EventSystem::AddKeyHandler(
+        Platform::UI::EventSystem::kKeyOrderPanel, [this](Platform::UI::Key key) {
+            if (key != Platform::UI::Key::Escape) return false;
+            if (orderPreview.IsShown()) {
+                HideOrderPreview();
+                return true;
+            }
+            if (!isShowingTenantChoices) return false;
+            HideTenantChoiceWindow();
+            return true;
+        });
     previewHidden_ = orderPreview.Hidden.Add([this] {
         showingPreview_ = false;
         if (IsEditable()) SpawnDots();
@@ -100,6 +112,7 @@ void TenantConfig::OnDestroy() {
     // Leaving the room leaves the head-mounted view too: no other screen has a way back.
     if (IsInVR()) ArvoTools::Control::VRMode::SetOn(false);
     previewHidden_.Disconnect();
+    escapeKey_.Disconnect();
     Unsubscribe();
     readyConnection_.Disconnect();
 }

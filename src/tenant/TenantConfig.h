@@ -205,6 +205,7 @@ private:
     UI_TenantOrderPreview orderPreview;
     Platform::Connection previewHidden_;
     Platform::Connection readyConnection_;
+    Platform::Connection escapeKey_;  // Escape closes the order preview, else the choice panel
     Platform::WaitHandle dotWait_{};
     bool vrSwitching_ = false;
 };

@@ -36,7 +36,7 @@ TEST_F(ResidentJourneyTest, FromTheLoginFormToTheSavedBathroomAndAnAnsweredQuest
             "/scripts/journey-resident.script",
         "cd " + pictures.string() + " && ASAN_OPTIONS=detect_leaks=0");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (int step = 1; step <= 12; ++step)
+    for (int step = 1; step <= 13; ++step)
         EXPECT_NE(run.output.find("[script] Stap " + std::to_string(step) + ":"), std::string::npos)
             << "step " << step << " missing:\n" << run.output;
     int pictureCount = 0;
