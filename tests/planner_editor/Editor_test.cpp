@@ -27,6 +27,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/EventSystem.h"
 #include "ui/Messenger.h"
 
 namespace bj = boost::json;
@@ -512,6 +513,35 @@ TEST(EditorDevices, WithoutAMouseTheSelectionRefusesAndSaysSo) {
         EXPECT_FALSE(EditorSelection::SelectedReference.has_value()) << "nothing is opened";
     }
     EditorDevice::HasMouse = hasMouse;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorKeys, DeleteRemovesTheSelectedHandleButNeverTheModel) {
+    auto product = Parse(Product(Connection("c-wall", "mechanical", R"([{"X":0.3,"Y":0,"Z":0}])"),
+                                 Group("vg-tap", "Kraan", "[" + Location(0, 0.2f, 0) + "]")));
+    GiveModel(*product);
+    EditorScene s(product);
+    TransformGizmo& g = *TransformGizmo::Current();
+    // The model selected: Delete leaves it.
+    g.Select(s.controller->GetEditProduct()->ModelObject);
+    Platform::UI::EventSystem::KeyPress(Platform::UI::Key::Delete);
+    s.Frames(1);
+    EXPECT_FALSE(s.controller->GetEditProduct()->ModelObject->IsDestroyed());
+    // A sub-connector, then an anchor.
+    Connector* wall = s.Handle("mechanical");
+    g.Select(&wall->SubConnectors[0]->Object());
+    Platform::UI::EventSystem::KeyPress(Platform::UI::Key::Delete);
+    s.Frames(1);
+    EXPECT_TRUE(wall->SubConnectors.empty());
+    g.Select(&s.Handle("Kraan")->Object());
+    Platform::UI::EventSystem::KeyPress(Platform::UI::Key::Delete);
+    s.Frames(1);
+    EXPECT_EQ(s.controller->Connectors.size(), 1u);
+    EXPECT_EQ(s.Saved().at("productAnchors").as_array().size(), 0u);
+    EXPECT_EQ(s.controller->SelectedConnector, nullptr);
 }
 
 }  // namespace

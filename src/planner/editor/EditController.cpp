@@ -355,6 +355,8 @@ void EditController::OnGizmoSelectionChanged() {
 void EditController::OnGizmoSelectionDeleted(const std::vector<Platform::SceneObject*>& objects) {
     if (objects.empty()) return;
     if (auto* c = objects.front()->GetComponent<Connector>()) RemoveConnector(c);
+    else if (auto* sc = objects.front()->GetComponent<SubConnector>(); sc && sc->Parent)
+        sc->Parent->RemoveSubConnector(sc);
 }
 
 void EditController::OnGizmoAltered(Platform::SceneObject& object) {

@@ -325,10 +325,27 @@ void UI_ProductEditor::Start() {
     connections_.push_back(input->MouseClicked.Add([self](int, Vector2 at, HitType type, SceneObject* hit) {
         if (auto* s = self.Get()) s->OpenContextMenu(at, static_cast<int>(type), hit);
     }));
+    // Escape closes the context menu; Delete removes the selected handle (not the model, and
+    // not while a field has the keyboard).
+    keys_ = Platform::UI::EventSystem::AddKeyHandler(Platform::UI::EventSystem::kKeyOrderPanel, [](Platform::UI::Key key) {
+        if (key == Platform::UI::Key::Escape && MouseMenu::Current()) {
+            MouseMenu::CloseCurrent();
+            return true;
+        }
+        if (key != Platform::UI::Key::Delete || Platform::UI::EventSystem::Selected()) return false;
+        auto* gizmo = Platform::Gizmo::TransformGizmo::Current();
+        SceneObject* first = gizmo ? gizmo->FirstSelected() : nullptr;
+        if (!first || (first->Layer() != ProductEditorLayers::Connector &&
+                       first->Layer() != ProductEditorLayers::SubConnector))
+            return false;
+        gizmo->DeleteSelection();
+        return true;
+    });
 }
 
 void UI_ProductEditor::OnDestroy() {
     connections_.clear();
+    keys_.Disconnect();
     MouseMenu::CloseCurrent();
 }
 

@@ -96,6 +96,7 @@ private:
     std::vector<Platform::Connection> listClicks_;
     std::vector<Platform::Connection> profileClicks_;
     std::vector<std::pair<Connector*, Platform::UI::Image*>> listBorders_;
+    Platform::Connection keys_;
     bool bound_ = false;
 };
 
