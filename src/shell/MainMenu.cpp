@@ -9,6 +9,8 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "products/SubArea.h"
 #include "room/SubAreaBuilder.h"
@@ -58,7 +60,35 @@ void UI_MainMenu::Start() {
     subscriptions_.push_back(Subscription::To(this, &UI_MainMenu::OnQuestionAnswered));
     subscriptions_.push_back(Subscription::To(this, &UI_MainMenu::OnLocationDataReceived));
     if (canvasGroup) canvasGroup->alpha = 0;
+    // Escape folds the menu's open panels (a planner's user options, the save options, the room
+    // and design lists), as a tap on their button would.
+    connections_.push_back(Platform::UI::EventSystem::AddKeyHandler(
+        Platform::UI::EventSystem::kKeyOrderPanel, [this](Platform::UI::Key key) {
+            if (key != Platform::UI::Key::Escape) return false;
+            bool folded = false;
+            for (MainMenuPanel* p : std::initializer_list<MainMenuPanel*>{btnUser, btnAddress, btnSubarea, btnDesign,
+                                                                          btnSaveConfig})
+                if (p && p->IsOpen()) {
+                    p->Hide(0);
+                    folded = true;
+                }
+            return folded;
+        }));
     if (btnCost) connections_.push_back(btnCost->onClick.Add([] {}));  // no visible effect
+    // Escape folds the menu's open panels (a planner's user options, the save options, the room
+    // and design lists), as a tap on their button would.
+    connections_.push_back(Platform::UI::EventSystem::AddKeyHandler(
+        Platform::UI::EventSystem::kKeyOrderPanel, [this](Platform::UI::Key key) {
+            if (key != Platform::UI::Key::Escape) return false;
+            bool folded = false;
+            for (MainMenuPanel* p : std::initializer_list<MainMenuPanel*>{btnUser, btnAddress, btnSubarea, btnDesign,
+                                                                          btnSaveConfig})
+                if (p && p->IsOpen()) {
+                    p->Hide(0);
+                    folded = true;
+                }
+            return folded;
+        }));
     if (CentralManager* m = CentralManager::Instance()) {
         // A room chosen while the room's state is already current (a developer run, a planner's
         // choice): set the buttons up for it once the choice has been stored.

@@ -10,6 +10,7 @@
 #include "data/Configuration.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/UIQuery.h"
 #include "room/SubAreaBuilder.h"
@@ -201,6 +202,23 @@ TEST(MainMenuPanels, AnUntouchedPanelFoldsAfterThreeSecondsScrollingRestartsThem
     s.Run(0.5);
     ASSERT_TRUE(Platform::UI::TapName("BtnSaveConfigCircle"));
     EXPECT_FALSE(save->IsOpen());
+}
+
+TEST(MainMenuPanels, EscapeFoldsTheOpenPanelAndIsLeftToOthersWhenNoneIsOpen) {
+    MenuScene s(Velto::Data::AccountType::PLANNER);
+    s.menu->SetupSaveButton();
+    s.Frame();
+    ASSERT_TRUE(Platform::UI::TapName("BtnSaveConfigCircle"));
+    s.Run(0.5);
+    ASSERT_TRUE(s.menu->btnSaveConfig->IsOpen());
+    int othersAsked = 0;
+    Platform::Connection other = Platform::UI::EventSystem::AddKeyHandler(
+        Platform::UI::EventSystem::kKeyOrderPanel - 1, [&](Platform::UI::Key) { return ++othersAsked, true; });
+    Platform::UI::EventSystem::KeyPress(Platform::UI::Key::Escape);
+    EXPECT_FALSE(s.menu->btnSaveConfig->IsOpen());
+    EXPECT_EQ(othersAsked, 0) << "the menu took the key";
+    Platform::UI::EventSystem::KeyPress(Platform::UI::Key::Escape);
+    EXPECT_EQ(othersAsked, 1) << "nothing of the menu open: the key goes on";
 }
 
 TEST(MainMenuLogOut, TheResidentsQuestionDependsOnWhetherEveryRoomIsSubmitted) {
