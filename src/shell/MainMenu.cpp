@@ -10,7 +10,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "products/SubArea.h"
 #include "room/SubAreaBuilder.h"
@@ -60,20 +59,6 @@ void UI_MainMenu::Start() {
     subscriptions_.push_back(Subscription::To(this, &UI_MainMenu::OnQuestionAnswered));
     subscriptions_.push_back(Subscription::To(this, &UI_MainMenu::OnLocationDataReceived));
     if (canvasGroup) canvasGroup->alpha = 0;
-    // Escape folds the menu's open panels (a planner's user options, the save options, the room
-    // and design lists), as a tap on their button would.
-    connections_.push_back(Platform::UI::EventSystem::AddKeyHandler(
-        Platform::UI::EventSystem::kKeyOrderPanel, [this](Platform::UI::Key key) {
-            if (key != Platform::UI::Key::Escape) return false;
-            bool folded = false;
-            for (MainMenuPanel* p : std::initializer_list<MainMenuPanel*>{btnUser, btnAddress, btnSubarea, btnDesign,
-                                                                          btnSaveConfig})
-                if (p && p->IsOpen()) {
-                    p->Hide(0);
-                    folded = true;
-                }
-            return folded;
-        }));
     if (btnCost) connections_.push_back(btnCost->onClick.Add([] {}));  // no visible effect
     // Escape folds the menu's open panels (a planner's user options, the save options, the room
     // and design lists), as a tap on their button would.
