@@ -399,3 +399,53 @@ TEST_F(Placement, AFloorProductAwayFromTheWallsIsAlwaysShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Taps and long presses ---------------------------------------------------------------------
+
+struct PressCase {
+    const char* name;
+    VD::AccountType user;
+    bool editable;
+    bool entersDragMode;
+};
+
+class LongPress : public PlacementFixture, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(LongPress, APlannersLongPressInAnEditableRoomPicksTheProductUp) {
+    const PressCase c = GetParam();
+    userType = c.user;
+    subArea = std::make_shared<VD::SubAreaData>();
+    subArea->IsEditable = c.editable;
+    Product& p = Stand(Record("P"), Vector3(1.0f, 0.0f, 1.0f));
+    ArvoTools::Input::LongPressEventArgs args(InputButton::PRIMARY, {});
+    p.LongPressed(args);
+    EXPECT_EQ(p.IsBeingPlaced(), c.entersDragMode);
+    EXPECT_EQ(p.IsDraggable(), c.entersDragMode);
+    EXPECT_EQ(controller->SelectedProduct() == &p, c.entersDragMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, LongPress,
+                         ::testing::Values(PressCase{"planner", VD::AccountType::PLANNER, true, true},
+                                           PressCase{"resident", VD::AccountType::TENANT, true, false},
+                                           PressCase{"plannerInAViewOnlyRoom", VD::AccountType::PLANNER, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Placement, APlannersTapOnAnotherProductOpensItsMenuOnceAndSelectsIt) {
+    Product& a = Stand(Record("A"), Vector3(0.5f, 0.0f, 1.0f));
+    Product& b = Stand(Record("B"), Vector3(1.5f, 0.0f, 1.0f));
+    std::vector<std::string> menus;
+    Product::PlacementHooks::showProductMenu = [&](Product& p) { menus.push_back(p.Data()->ID); };
+    ArvoTools::Input::TappedEventArgs tap(InputButton::PRIMARY, {});
+    a.Tapped(tap);
+    b.Tapped(tap);
+    EXPECT_EQ(controller->SelectedProduct(), &b);
+    b.Tapped(tap);  // the selected one again: no second menu
+    a.SetIsTappable(false);
+    a.Tapped(tap);  // not tappable: nothing
+    Product::PlacementHooks::showProductMenu = {};
+    EXPECT_EQ(menus, (std::vector<std::string>{"A", "B"}));
+}
+
+}  // namespace
