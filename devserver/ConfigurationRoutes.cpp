@@ -153,8 +153,9 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
         SendJson(res, body);
     });
 
-    // Body: {"id": selected design, "productList": [...]} as the app writes it. A new version is
-    // stored in which that design has that list and is selected; older versions stay.
+    // Body: {"id": selected design, "productList": [...]} as the app writes it, and from a planner
+    // "limitations" as well. A new version is stored in which that design has that list (and
+    // those limits) and is selected; older versions stay.
     server.Post(R"(/configuration/([^/]+))", [&state](const httplib::Request& req, httplib::Response& res) {
         auto caller = Authenticate(state, req, res);
         if (!caller) return;
@@ -197,6 +198,14 @@ void AddConfigurationRoutes(ServerState& state, httplib::Server& server) {
             KeepOptionalFlags(entries, old->get_array());
         }
         (*design)["productList"] = std::move(entries);
+        // A planner's save may carry the design's limits; a resident's never changes them.
+        if (const json::value* limits = o.if_contains("limitations"); limits && caller->planner) {
+            if (!limits->is_array()) {
+                SendError(res, 400, "Ongeldige configuratie: de beperkingen (\"limitations\") moeten een lijst zijn.");
+                return;
+            }
+            (*design)["limitations"] = *limits;
+        }
         if (!StoreVersion(state, s, subAreaId, latest->version + 1, designId, latest->designs, *caller, res)) return;
         if (!caller->planner) {
             s.Execute("UPDATE sub_areas SET saved_by_tenant = 1 WHERE id = ?", {std::string_view(subAreaId)});

@@ -379,6 +379,12 @@ std::vector<ProductDef> Products() {
              "28", {"kitchen"}, {"Bovenkast"}, {"modern"}, "Bovenkast met deur en twee legplanken.", "Tralvo Keukens",
              "TKE-BK-" + std::to_string(width)});
     }
+    // The same wall cabinet with a glass door: the planner's replacement for the plain one.
+    add({"kitchen-wall-60-glass", "Bovenkast 60 cm glas", "KitchenCabinet", "main", true, 0.6, 0.7, 0.35,
+         [](MeshBuilder& m) { Cabinet(m, 0.6, 0.7, 0.35, 0.0, 1); }, {225, 232, 236}, TextureStyle::Plain, 120, 140,
+         {"hanging"}, WallHung(0.6, 0.7, 0.35, false, false), {"vg-keuken-front", "vg-greep"},
+         {{{0, 0.05, 0.18}, {0, 0, 0}}}, true, 0.05, 0.5, 259, "28", {"kitchen"}, {"Bovenkast"}, {"modern"},
+         "Bovenkast met glazen deur en twee legplanken.", "Tralvo Keukens", "TKE-BK-60G"});
     add({"countertop", "Werkblad", "Countertop", "main", true, 1.0, 0.04, 0.6,
          [](MeshBuilder& m) {
              m.Group("top");

@@ -11,6 +11,7 @@
 #include "app/PlannerCommands.h"
 #include "app/EditorCommands.h"
 #include "app/PlacementCommands.h"
+#include "app/PlannerCommands.h"
 #include "app/Script.h"
 #include "app/ShaderCache.h"
 #include "shell/MainMenu.h"
@@ -250,6 +251,7 @@ bool App::StartPresentation() {
 bool App::StartScript() {
     if (options_.script.empty()) return true;
     RegisterPlacementCommands();
+    RegisterPlannerCommands();
     RegisterEditorCommands();
     script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
     RegisterPlannerCommands();

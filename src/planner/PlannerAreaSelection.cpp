@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollRect.h"
 #include "session/CentralManager.h"
@@ -128,6 +129,7 @@ void UI_PlannerAreaSelection::Rebuild() {
               "Een ruimte opent de opstelling; Indeling opent de vaste elementen van de ruimte.", 28, {m, 104},
               {w - 2 * m, 44}, TextAnchor::MiddleLeft, Style::MutedInk);
     Image& viewport = L::PanelAt(card.Object(), "Viewport", {m, 170}, {w - 2 * m, h - 170 - m}, Style::Surface, 0);
+    viewport.Object().AddComponent<RectMask>();
     auto& scroll = viewport.Object().AddComponent<ScrollRect>();
     RectTransform& content = Build::Node(viewport.Object(), "Dwellings", {0, 1}, {0, 0}, {w - 2 * m, 10});
     content.pivot = {0, 1};
@@ -141,7 +143,7 @@ void UI_PlannerAreaSelection::Rebuild() {
         return;
     }
     const float rowW = w - 2 * m;
-    const float roomW = wide ? 300 : (rowW - 40) / 3 - 10;
+    const float roomW = wide ? 250 : (rowW - 40) / 3 - 10;
     for (size_t li = 0; li < locations_.size(); ++li) {
         Data::Location& l = locations_[li];
         const bool reference = l.Type == "reference";
@@ -149,7 +151,12 @@ void UI_PlannerAreaSelection::Rebuild() {
                                   reference ? Planner::Look::AccentSoft : Style::FieldBack, 28);
         std::string title = reference ? "Referentiewoning" : l.Address.ShortAddressString();
         std::string sub = reference ? l.Address.ShortAddressString() : l.Address.ZipCode + " " + l.Address.City;
-        L::TextAt(row.Object(), "Address", title, 38, {28, 20}, {wide ? rowW - 3 * (roomW + 16) - 40 : rowW - 56, 56});
+        Text& address =
+            L::TextAt(row.Object(), "Address", title, 38, {28, 20}, {wide ? rowW - 3 * (roomW + 16) - 40 : rowW - 56, 56});
+        address.bestFit = true;
+        address.resizeTextMinSize = 24;
+        address.resizeTextMaxSize = 38;
+        address.wrap = false;
         L::TextAt(row.Object(), "Place", sub, 28, {28, 80}, {wide ? rowW - 3 * (roomW + 16) - 40 : rowW - 56, 44},
                   TextAnchor::MiddleLeft, Style::MutedInk);
         for (size_t si = 0; si < l.SubAreas.size(); ++si) {

@@ -39,6 +39,8 @@ std::string CurrentFlowState() {
 // ---- Placement buttons ----
 
 void UI_PlannerProductPlacementButton::Init() {
+    // A chosen button stops reacting by ignoring its clicks; it keeps its colours, so the step
+    // it stands for reads clearly.
     if (btnSelect)
         click_ = btnSelect->onClick.Add([this] {
             if (!IsSelected) Select();
@@ -47,7 +49,6 @@ void UI_PlannerProductPlacementButton::Init() {
 
 void UI_PlannerProductPlacementButton::Select() {
     IsSelected = true;
-    if (btnSelect) btnSelect->interactable = false;
     if (highLight) highLight->color = selectionColour;
     if (btnSelect && btnSelect->Label()) btnSelect->Label()->color = Style::Surface;
     OnSelected.Invoke(this, selectionColour);
@@ -55,7 +56,6 @@ void UI_PlannerProductPlacementButton::Select() {
 
 void UI_PlannerProductPlacementButton::Deselect() {
     IsSelected = false;
-    if (btnSelect) btnSelect->interactable = true;
     if (highLight) highLight->color = Style::Secondary;
     if (btnSelect && btnSelect->Label()) btnSelect->Label()->color = Style::Ink;
 }

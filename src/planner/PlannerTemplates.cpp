@@ -46,24 +46,30 @@ void BuildPlannerRoom(Platform::SceneObject& o) {
     Platform::SceneObject& selectionLayer = Layer(canvas, "VariationSelectionLayer");
     Platform::SceneObject& closeUpLayer = Layer(canvas, "VariationMenuLayer");
 
-    // Title of the step at the top middle; the toolbar at the top right (the main menu's row is
-    // at the top left).
-    Text& title = Build::Label(barLayer, "TxtSubTitle", "", 40, TextAnchor::MiddleCenter, Style::Ink);
-    title.Rect()->anchorMin = {0.5f, 1};
-    title.Rect()->anchorMax = {0.5f, 1};
-    title.Rect()->pivot = {0.5f, 1};
-    title.Rect()->anchoredPosition = {0, -40};
-    title.Rect()->sizeDelta = {700, 70};
+    // The toolbar with the step's title above it: bottom left on a wide screen (the main menu's
+    // row is at the top left, the panels at the right), under the menu on a phone.
     const bool wide = L::Wide();
-    Image& bar = Build::Panel(barLayer, "PlannerToolbar", wide ? Platform::Vector2{1, 1} : Platform::Vector2{0.5f, 1},
+    Image& bar = Build::Panel(barLayer, "PlannerToolbar", wide ? Platform::Vector2{0, 0} : Platform::Vector2{0.5f, 1},
                               {0, 0}, {560, 130}, Style::Surface, 34);
-    bar.Rect()->pivot = wide ? Platform::Vector2{1, 1} : Platform::Vector2{0.5f, 1};
-    bar.Rect()->anchoredPosition = wide ? Platform::Vector2{-L::Margin, -40} : Platform::Vector2{0, -250};
+    bar.Rect()->pivot = wide ? Platform::Vector2{0, 0} : Platform::Vector2{0.5f, 1};
+    bar.Rect()->anchoredPosition = wide ? Platform::Vector2{L::Margin, L::Margin} : Platform::Vector2{0, -250};
+    Image& titleBack = Build::Panel(barLayer, "TitleBack", wide ? Platform::Vector2{0, 0} : Platform::Vector2{0.5f, 1},
+                                    {0, 0}, {560, 80}, Platform::Color(1, 1, 1, 0.85f), 26);
+    titleBack.Rect()->pivot = wide ? Platform::Vector2{0, 0} : Platform::Vector2{0.5f, 1};
+    titleBack.Rect()->anchoredPosition =
+        wide ? Platform::Vector2{L::Margin, L::Margin + 146} : Platform::Vector2{0, -160};
+    Text& title = Build::Label(titleBack.Object(), "TxtSubTitle", "", 38, TextAnchor::MiddleCenter, Style::Ink);
+    title.Rect()->Stretch(16, 0, 16, 0);
+    title.bestFit = true;
+    title.resizeTextMinSize = 22;
+    title.resizeTextMaxSize = 38;
+    title.wrap = false;
     auto& toolbar = barLayer.AddComponent<UI::PlannerToolbar>();
     toolbar.bar = &bar.Object();
     toolbar.btnProducts = &ToolbarButton(bar.Object(), "BtnProducts", "Producten", 20);
     toolbar.btnVariations = &ToolbarButton(bar.Object(), "BtnVariations", "Variaties", 290);
-    toolbar.txtSubTitle = &title;
+    // The chosen button shows the step; the title above the bar names the room.
+    toolbar.txtSubTitle = nullptr;
 
     UI::ProductFilter::ProductFilter::Build(filterLayer);
     toolbar.variationSelection = &UI::PlannerVariationSelection::Build(selectionLayer);

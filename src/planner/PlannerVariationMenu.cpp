@@ -15,6 +15,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Tween.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollRect.h"
 #include "products/Product.h"
@@ -213,6 +214,7 @@ void ReplacementListItem::Init(Velto::Product& p_product, const Vector3& p_posit
     ExtraPrice = extraPrice;
     const std::string name = replacementData ? replacementData->Name : std::string("Geen");
     Object().SetName("Vervanging " + name);
+    if (btnActivate) btnActivate->Object().SetName("BtnActivate " + name);
     if (txtName) txtName->text = name;
     if (icon) {
         auto picture = replacementData && replacementData->HasPicture() ? replacementData->Picture() : nullptr;
@@ -384,6 +386,8 @@ PlannerVariationMenu& PlannerVariationMenu::Build(Platform::SceneObject& layer) 
 
     // Groups, then replacements, in one scroll list.
     Image& viewport = L::PanelAt(card.Object(), "Viewport", {m, 256}, {w - 2 * m, h - 256 - m}, Style::Surface, 0);
+    menu.viewport = viewport.Rect();
+    viewport.Object().AddComponent<RectMask>();
     auto& scroll = viewport.Object().AddComponent<ScrollRect>();
     RectTransform& content = Build::Node(viewport.Object(), "Content", {0, 1}, {0, 0}, {w - 2 * m, 10});
     content.pivot = {0, 1};
@@ -516,10 +520,21 @@ void PlannerVariationMenu::ShowEditProperties(float widthMm, float heightMm) {
     if (heightBox) heightBox->SetActive(both);
     if (ifHeight && both) ifHeight->SetTextWithoutNotify(GroupedMillimetres(heightMm));
     if (editProperties) editProperties->SetActive(true);
+    PlaceList(true);
 }
 
 void PlannerVariationMenu::HideEditProperties() {
     if (editProperties) editProperties->SetActive(false);
+    PlaceList(false);
+}
+
+void PlannerVariationMenu::PlaceList(bool belowSizePanel) {
+    if (!viewport || !uiCanvas) return;
+    auto* card = uiCanvas->GetComponent<RectTransform>();
+    const float top = belowSizePanel ? 256.0f : 110.0f;
+    const float h = card ? card->sizeDelta.y : 1000.0f;
+    viewport->anchoredPosition.y = -top;
+    viewport->sizeDelta.y = h - top - L::Margin;
 }
 
 bool PlannerVariationMenu::EditOK() {

@@ -136,6 +136,7 @@ public:
     Platform::UI::Button* btnEditOK = nullptr;
     Platform::UI::Button* btnEditCancel = nullptr;
     Platform::UI::RectTransform* replacementRoot = nullptr;
+    Platform::UI::RectTransform* viewport = nullptr;  // the list; it moves up when the size panel is hidden
     std::vector<ReplacementListItem*> replacementItems;
     std::vector<UI_VariationGroupSelectionItem*> items;
     ObjectSwipeRotator* rotator = nullptr;
@@ -158,6 +159,7 @@ private:
     void OnGroupRowSelected(UI_VariationGroupSelectionItem* row, int index);
     void OnSubAreaBuild(SubAreaBuildEvent& e);
     void Layout();
+    void PlaceList(bool belowSizePanel);
 
     Platform::Ref<Velto::Product> product;
     Platform::Ref<Platform::SceneObject> parentObject_;

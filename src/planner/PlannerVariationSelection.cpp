@@ -9,6 +9,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Texture.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollRect.h"
 #include "products/Product.h"
@@ -211,6 +212,7 @@ void UI_VariationGroupItem::Init(VariationGroupPtr group) {
     if (!VariationGroup) return;
     Object().SetName(VariationGroup->Name);
     if (txtName) txtName->text = VariationGroup->Name;
+    if (btnSelect) btnSelect->Object().SetName("Group " + VariationGroup->Name);
     auto current = VariationGroup->CurrentVariation();
     for (const auto& v : VariationGroup->Variations) {
         if (!v || !rootItems) continue;
@@ -225,6 +227,7 @@ void UI_VariationGroupItem::Init(VariationGroupPtr group) {
         UI_VariationItem* item = items[i++];
         const bool isCurrent = current && v->Name == current->Name;
         item->Init(v, false);
+        if (item->tglEnabled) item->tglEnabled->Object().SetName("Tgl " + VariationGroup->Name + "/" + v->Name);
         if (isCurrent) {
             selected = item;
             item->Variation->IsEnabled = true;  // the current choice is always one a resident has
@@ -276,7 +279,7 @@ PlannerVariationSelection& PlannerVariationSelection::Build(Platform::SceneObjec
     const Vector2 canvas = L::CanvasSize(layer);
     auto& screen = layer.AddComponent<PlannerVariationSelection>();
     const float w = wide ? std::min(1000.0f, canvas.x * 0.5f) : canvas.x - 48;
-    const float h = wide ? canvas.y - 2 * L::Margin - 150 : canvas.y * 0.62f;
+    const float h = wide ? canvas.y - 2 * L::Margin : canvas.y * 0.62f;
     Image& panel = Build::Panel(layer, "VariationSelection", wide ? Vector2{1, 0} : Vector2{0.5f, 0}, {0, 0}, {w, h},
                                 Style::Surface, Style::Radius);
     panel.Rect()->pivot = wide ? Vector2{1, 0} : Vector2{0.5f, 0};
@@ -288,6 +291,7 @@ PlannerVariationSelection& PlannerVariationSelection::Build(Platform::SceneObjec
               {L::Margin, 88}, {w - 2 * L::Margin, 40}, TextAnchor::MiddleLeft, Style::MutedInk);
     Image& viewport = L::PanelAt(panel.Object(), "Viewport", {L::Margin, 140}, {w - 2 * L::Margin, h - 140 - L::Margin},
                                  Style::Surface, 0);
+    viewport.Object().AddComponent<RectMask>();
     auto& scroll = viewport.Object().AddComponent<ScrollRect>();
     RectTransform& content = Build::Node(viewport.Object(), "Groups", {0, 1}, {0, 0}, {w - 2 * L::Margin, 10});
     content.pivot = {0, 1};

@@ -11,6 +11,7 @@
 #include "platform/Templates.h"
 #include "platform/Texture.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollRect.h"
@@ -166,10 +167,10 @@ UI_ProductItem& UI_ProductItem::Build(Platform::SceneObject& parent, ProductPtr 
     Image& inner = Build::Panel(frame.Object(), "Inner", {0.5f, 0.5f}, {0, 0}, {kWidth - 10, kHeight - 10},
                                 Style::Surface, 22);
     inner.raycastTarget = false;
-    Image& picture = L::PanelAt(inner.Object(), "Picture", {14, 14}, {kWidth - 38, 170}, L::Placeholder, 16);
+    Image& picture = L::PanelAt(inner.Object(), "Picture", {14, 14}, {kWidth - 38, 146}, L::Placeholder, 16);
     picture.raycastTarget = false;
     item.imgColour = &picture;
-    Text& title = L::TextAt(inner.Object(), "Name", name, 28, {12, 190}, {kWidth - 34, 48}, TextAnchor::MiddleCenter);
+    Text& title = L::TextAt(inner.Object(), "Name", name, 28, {12, 164}, {kWidth - 34, 46}, TextAnchor::MiddleCenter);
     title.bestFit = true;
     title.resizeTextMinSize = 18;
     title.resizeTextMaxSize = 28;
@@ -178,7 +179,7 @@ UI_ProductItem& UI_ProductItem::Build(Platform::SceneObject& parent, ProductPtr 
     std::string cost;
     if (showPrice && product && product->Price.ToDouble() >= 0)
         cost = ArvoTools::Util::Formatter::ToDutchCurrencyString(product->Price);
-    item.txtCost = &L::TextAt(inner.Object(), "Cost", cost, 26, {12, 240}, {kWidth - 34, 40}, TextAnchor::MiddleCenter,
+    item.txtCost = &L::TextAt(inner.Object(), "Cost", cost, 26, {12, 210}, {kWidth - 34, 40}, TextAnchor::MiddleCenter,
                               Style::MutedInk);
     auto& button = frame.Object().AddComponent<Button>();
     button.targetGraphic = nullptr;
@@ -190,7 +191,8 @@ UI_ProductItem& UI_ProductItem::Build(Platform::SceneObject& parent, ProductPtr 
             self->OnSelected.Invoke(self);
         }
     });
-    if (product && product->HasPicture()) item.SetPicture(product->Picture());
+    // Picture() asks for a missing picture; the filter run shows it once it is there.
+    if (product) item.SetPicture(product->Picture());
     return item;
 }
 
@@ -264,7 +266,7 @@ ProductFilter& ProductFilter::Build(Platform::SceneObject& layer) {
 
     // The grid panel: a side card on a wide screen, the lower part of the screen on a phone.
     const float panelW = wide ? std::min(1120.0f, canvas.x * 0.56f) : canvas.x - 2 * 24;
-    const float panelH = wide ? canvas.y - 2 * L::Margin - 150 : canvas.y * 0.62f;
+    const float panelH = wide ? canvas.y - 2 * L::Margin : canvas.y * 0.62f;
     Image& panel = Build::Panel(layer, "FilterPanel", wide ? Vector2{1, 0} : Vector2{0.5f, 0}, {0, 0}, {panelW, panelH},
                                 Style::Surface, Style::Radius);
     {
@@ -322,9 +324,10 @@ ProductFilter& ProductFilter::Build(Platform::SceneObject& layer) {
     screen.filters.push_back(&price);
 
     // The grid in a scroll list, the details panel under it.
-    const float detailsH = 250;
+    const float detailsH = 200;
     const float gridTop = 400, gridH = panelH - gridTop - detailsH - 2 * m;
     Image& viewport = L::PanelAt(p, "GridViewport", {m, gridTop}, {panelW - 2 * m, gridH}, Style::Surface, 0);
+    viewport.Object().AddComponent<RectMask>();
     auto& scroll = viewport.Object().AddComponent<ScrollRect>();
     RectTransform& content = Build::Node(viewport.Object(), "GridContent", {0, 1}, {0, 0}, {panelW - 2 * m, gridH});
     content.pivot = {0, 1};
@@ -337,6 +340,7 @@ ProductFilter& ProductFilter::Build(Platform::SceneObject& layer) {
 
     Image& details = L::PanelAt(p, "SelectedProduct", {m, panelH - m - detailsH}, {panelW - 2 * m, detailsH},
                                 L::AccentSoft, 24);
+    // The grid gets what is left; tiles shrink on a short screen rather than vanish.
     auto& selected = details.Object().AddComponent<UI_SelectedProduct>();
     selected.imgPicture = &L::PanelAt(details.Object(), "Picture", {16, 16}, {218, detailsH - 32}, L::Placeholder, 16);
     const float textX = 250, textW = panelW - 2 * m - textX - 300;
@@ -345,9 +349,9 @@ ProductFilter& ProductFilter::Build(Platform::SceneObject& layer) {
     selected.txtName->resizeTextMaxSize = 36;
     selected.txtName->resizeTextMinSize = 22;
     selected.txtName->wrap = false;
-    selected.txtDescription = &L::TextAt(details.Object(), "Description", "", 26, {textX, 76}, {textW, 110},
+    selected.txtDescription = &L::TextAt(details.Object(), "Description", "", 26, {textX, 72}, {textW, 76},
                                          TextAnchor::UpperLeft, Style::MutedInk);
-    selected.txtPrice = &L::TextAt(details.Object(), "Price", "", 32, {textX, 190}, {textW, 44}, TextAnchor::MiddleLeft,
+    selected.txtPrice = &L::TextAt(details.Object(), "Price", "", 32, {textX, 148}, {textW, 44}, TextAnchor::MiddleLeft,
                                    Style::Primary);
     selected.btnSelect = &L::ButtonAt(details.Object(), "BtnSelectProduct", "Toevoegen",
                                       {panelW - 2 * m - 276, detailsH - 16 - 100}, {260, 100});
@@ -534,8 +538,14 @@ void ProductFilter::AddProduct(ProductPtr product) {
                 m->AddMessage("Foutmelding ", "Kan subproduct met " + id + " niet vinden", {}, "OK");
             return;
         }
-        auto create = [full] {
-            if (ProductController* c = ProductController::Instance()) c->CreateProduct(*full);
+        // The catalogue keeps a record's model only while its callbacks run; the product is made
+        // after the box has opened, so it holds its own copy of the files until then.
+        auto held = std::make_shared<Data::ProductData>(full->Clone());
+        held->Geometry = std::make_shared<Data::ProductGeometry>(*full->Geometry);
+        held->SetVariationGroups(full->VariationGroups());  // a clone has none of its own
+        if (full->HasPicture()) held->SetPicture(full->Picture());
+        auto create = [held] {
+            if (ProductController* c = ProductController::Instance()) c->CreateProduct(*held);
         };
         if (box) box->EndAnimation(create);
         else create();

@@ -141,7 +141,7 @@ public:
     bool IsSelected = false;
     Platform::Signal<UI_ProductItem*> OnSelected;
 
-    static constexpr float kWidth = 250, kHeight = 300;
+    static constexpr float kWidth = 220, kHeight = 270;
     static UI_ProductItem& Build(Platform::SceneObject& parent, ProductPtr product, bool showPrice);
     void Select();
     void Deselect();

@@ -343,6 +343,10 @@ void CentralManager::SaveCurrentConfiguration(bool choicesSubmitted, SuccessCall
     if (!HasUser()) return;
     std::optional<bj::object> body;
     if (_subarea && _subarea->ConfigurationData) body = _subarea->ConfigurationData->ToJson(choicesSubmitted);
+    // A planner's save carries the design's limits (which choices residents have and at what
+    // price) as well; without them the planner's choices would be lost with every save.
+    if (body && _currentUser && _currentUser->Type == AccountType::PLANNER)
+        if (auto design = _subarea->ConfigurationData->SelectedDesign()) (*body)["limitations"] = design->LimitationJson;
     if (!body) {
         // Nothing selected to save: a failure, not a silent success.
         Platform::Log::Warning("[CentralManager.SaveCurrentConfiguration] no sub-area with a design to save");

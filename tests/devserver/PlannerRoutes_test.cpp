@@ -31,6 +31,38 @@ TEST_F(PlannerRoutes, TheKitchenOfADwellingIsThePlannersToReadAndSave) {
     EXPECT_FALSE(config.at("designs").as_array().empty());
 }
 
+// The limits of the design a save names, as the backend now answers them.
+json::array LimitsOf(const json::value& config, const std::string& designId) {
+    for (const auto& d : config.at("designs").as_array())
+        if (d.at("id").as_string() == designId) return d.at("limitations").as_array();
+    return {};
+}
+
+TEST_F(PlannerRoutes, APlannersSaveKeepsTheLimitsAndAResidentsSaveCannotChangeThem) {
+    const std::string planner = PlannerToken();
+    const json::value config = Get("/configuration/loc-12-kitchen", planner).Json();
+    const std::string designId(config.at("designs").as_array()[0].at("id").as_string());
+    json::array list;
+    for (const auto& d : config.at("designs").as_array())
+        if (d.at("id").as_string() == designId) list = d.at("productList").as_array();
+    const json::array limits = json::parse(
+        R"([{"id": "Front keuken", "items": [{"name": "Wit hoogglans", "isEnabled": true, "price": 0},
+            {"name": "Antraciet mat", "isEnabled": true, "price": 95}]}])").as_array();
+    json::object body{{"id", designId}, {"productList", list}, {"limitations", limits}};
+    ASSERT_EQ(Post("/configuration/loc-12-kitchen", json::serialize(body), planner).status, 200);
+    EXPECT_EQ(LimitsOf(Get("/configuration/loc-12-kitchen", planner).Json(), designId), limits);
+
+    // The resident's own save with other limits: the planner's stay.
+    json::object cheaper{{"id", designId}, {"productList", list},
+                         {"limitations", json::parse(R"([{"id": "Front keuken", "items": []}])")}};
+    ASSERT_EQ(Post("/configuration/loc-12-kitchen", json::serialize(cheaper), ResidentToken(0)).status, 200);
+    EXPECT_EQ(LimitsOf(Get("/configuration/loc-12-kitchen", planner).Json(), designId), limits);
+
+    // Limits that are no list are refused.
+    json::object broken{{"id", designId}, {"productList", list}, {"limitations", "alles gratis"}};
+    EXPECT_EQ(Post("/configuration/loc-12-kitchen", json::serialize(broken), planner).status, 400);
+}
+
 TEST_F(PlannerRoutes, ResidentsAndStrangersGetNoList) {
     EXPECT_EQ(Get("/plannerLocations", ResidentToken(0)).status, 403);
     EXPECT_EQ(Get("/plannerLocations").status, 401);

@@ -185,6 +185,8 @@ TEST_F(Filter, AddingPlacesTheHeldProductFirstAndCreatesTheNewOneAtTheSpawnPosit
         if (p->Data()->ID == "wall-60") added = p;
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->IsBeingPlaced());
+    ASSERT_EQ(added->Data()->VariationGroups().size(), 1u) << "the new product has the record's choices";
+    EXPECT_EQ(added->Data()->VariationGroups()[0]->Variations.size(), 2u);
     EXPECT_EQ(controller->SelectedProduct(), added);
     EXPECT_NEAR(glm::length(added->GetTransform().Position() - subArea->SpawnPos), 0.0f, 1e-4f);
 }

@@ -1,0 +1,42 @@
+// The planner's journey against the demo backend, as two runs of the built app: the planner
+// prepares the kitchen of dwelling 1011AB 12 (a glass wall cabinet from the filter, a colour at
+// 95 euros and a replacement at 12,50) and saves; then the resident of that dwelling opens the
+// kitchen and is offered exactly those choices at those prices.
+#include <gtest/gtest.h>
+
+#include "IntegrationSupport.h"
+#include "app/AppRun.h"
+
+namespace {
+
+// The app's own leak check stays off in the child runs (see OpenRoom_test.cpp).
+AppRun::Result RunApp(const std::string& args, const std::string& env = {}) {
+    return AppRun::Run(args, "ASAN_OPTIONS=detect_leaks=0 " + env);
+}
+
+class PlannerKitchenTest : public IntegrationTest::SessionFixture {
+protected:
+    std::string Common(const std::string& dataDir) const {
+        return "--headless --size 1280x800 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
+               " --data-dir " + (dir_ / dataDir).string();
+    }
+};
+
+TEST_F(PlannerKitchenTest, WhatThePlannerOffersIsWhatTheResidentIsOffered) {
+    const std::string assets = TRALVO_ASSETS_DIR;
+    AppRun::Result planner =
+        RunApp(Common("planner-data") + " --script " + assets + "/scripts/planner-kitchen.script");
+    ASSERT_EQ(planner.exitCode, 0) << planner.output;
+    EXPECT_NE(planner.output.find("planner-kitchen: saved"), std::string::npos) << planner.output;
+
+    AppRun::Result resident = RunApp(Common("resident-data") + " --login-resident 1011AB 12 --open-room keuken --script " +
+                                         assets + "/scripts/resident-kitchen-offer.script",
+                                     "TRALVO_PIN=2468");
+    ASSERT_EQ(resident.exitCode, 0) << resident.output;
+    EXPECT_NE(resident.output.find("resident-kitchen-offer: colour at \xE2\x82\xAC" "95,00 and replacement at \xE2\x82\xAC"
+                                   "12,50 offered"),
+              std::string::npos)
+        << resident.output;
+}
+
+}  // namespace
