@@ -192,13 +192,24 @@ TEST(ScreenshotSeries, TheRoomsPicturesAreEncodedAsJpegOffTheMainThreadAndAGoneM
     ASSERT_EQ(reds.size(), 5u);
     for (size_t i = 0; i < reds.size(); ++i) EXPECT_NEAR(reds[i], 40 * static_cast<int>(i + 1), 12) << i;
 
+    // A second series whose first upload is not answered: the other views wait, encoded or
+    // being encoded, when the manager goes.
+    std::vector<std::function<void(bool)>> held;
+    s.shots->upload = [&](const std::string&, const std::string&, const ScreenshotManager::Bytes& jpeg,
+                          std::function<void(bool)> done) {
+        sizes.push_back(jpeg.size());
+        held.push_back(std::move(done));
+    };
     bool calledAgain = false;
     s.shots->TakeRoomScreenShots([&] { calledAgain = true; });
-    s.Frame();
+    for (int i = 0; i < 50 && held.empty(); ++i) s.Frame();
+    ASSERT_EQ(held.size(), 1u);
     s.engine->Destroy(s.shots->Object());
+    s.Frame();
+    held.front()(true);  // an answer that arrives after the manager has gone
     for (int i = 0; i < 5; ++i) s.Frame();
     EXPECT_FALSE(calledAgain);
-    EXPECT_EQ(sizes.size(), 5u) << "no upload from a destroyed manager";
+    EXPECT_EQ(sizes.size(), 6u) << "no upload from a destroyed manager";
 }
 
 TEST(ScreenshotSeries, WithoutARoomTheCallbackRunsAtOnceAndNothingIsRaised) {
