@@ -9,6 +9,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Screen.h"
 #include "platform/render/GLContext.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
@@ -95,6 +96,34 @@ void RegisterJourneyCommands() {
             return StepResult::Fail;
         }
         return StepResult::Wait;
+    });
+    // What a person does with a question that only some runs ask (the privacy statement of a
+    // first login): tap it when it shows within the time, else go on.
+    ScriptRunner::RegisterCommand("tap-if-shown", [](CommandContext& c) {
+        if (c.line.args.empty() || c.line.args.size() > 3) {
+            c.error = "wrong number of arguments";
+            return StepResult::Fail;
+        }
+        double timeout = 3;
+        if (c.line.args.size() >= 2) {
+            try {
+                timeout = std::stod(c.line.args[1]);
+            } catch (...) {
+                c.error = "expected seconds, got '" + c.line.args[1] + "'";
+                return StepResult::Fail;
+            }
+        }
+        if (Platform::UI::IsTextVisible(c.line.args[0])) {
+            // Shown: given half a second to finish its show animation, as a reader would.
+            if (c.framesRun < 30) return StepResult::Wait;
+            if (c.line.args.size() == 3 && c.runner.GetRenderer() &&
+                !c.runner.GetRenderer()->SaveScreenshot(c.line.args[2])) {
+                c.error = "screenshot could not be saved to " + c.line.args[2];
+                return StepResult::Fail;
+            }
+            if (Platform::UI::TapText(c.line.args[0])) return StepResult::Done;
+        }
+        return c.runner.GetEngine().Time() - c.startedAt >= timeout ? StepResult::Done : StepResult::Wait;
     });
     ScriptRunner::RegisterCommand("resize", [](CommandContext& c) {
         int w = 0, h = 0;

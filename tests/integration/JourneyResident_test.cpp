@@ -1,6 +1,7 @@
 // The resident's journey (assets/scripts/journey-resident.script) run by the built app against a
 // freshly seeded demo backend, as the run command runs it; afterwards the backend holds what
-// the resident did on screen: the saved choice, the room's five pictures and the answer.
+// the resident did on screen: the saved choice, the room's five pictures and the answer. A
+// second run against the same backend (no privacy statement then) reaches the end too.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -75,6 +76,16 @@ TEST_F(ResidentJourneyTest, FromTheLoginFormToTheSavedBathroomAndAnAnsweredQuest
         }
     EXPECT_TRUE(found) << boost::json::serialize(questions);
     EXPECT_EQ(ticked, 1) << boost::json::serialize(questions);
+
+    // A second time against the same backend: no privacy statement now, the saved choice comes
+    // back, and the journey still reaches its end.
+    const AppRun::Result again = AppRun::Run(
+        "--headless --size 640x360 --seconds 240 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
+            " --data-dir " + (dir_ / "app-data").string() + " --script " + std::string(TRALVO_ASSETS_DIR) +
+            "/scripts/journey-resident.script",
+        "cd " + pictures.string() + " && ASAN_OPTIONS=detect_leaks=0");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("[script] Stap 13:"), std::string::npos) << again.output;
 }
 
 }  // namespace
