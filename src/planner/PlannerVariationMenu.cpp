@@ -1,5 +1,6 @@
 #include "planner/PlannerVariationMenu.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "catalogue/ProductCatalogue.h"
@@ -342,7 +343,7 @@ PlannerVariationMenu& PlannerVariationMenu::Build(Platform::SceneObject& layer) 
     veil.Rect()->Stretch();
     veil.raycastTarget = false;
     menu.blur = &veil;
-    const float w = wide ? std::min(1000.0f, canvas.x * 0.5f) : canvas.x - 48;
+    const float w = wide ? std::clamp(canvas.x - 900.0f, 720.0f, 1000.0f) : canvas.x - 48;
     const float h = wide ? canvas.y - 2 * L::Margin : canvas.y * 0.55f;
     Image& card = Build::Panel(layer, "VariationMenu", wide ? Vector2{1, 0} : Vector2{0.5f, 0}, {0, 0}, {w, h},
                                Style::Surface, Style::Radius);

@@ -1,5 +1,7 @@
 #include "planner/PlannerVariationSelection.h"
 
+#include <algorithm>
+
 #include "catalogue/ProductCatalogue.h"
 #include "core/ChangeManager.h"
 #include "core/Formatter.h"
@@ -278,7 +280,7 @@ PlannerVariationSelection& PlannerVariationSelection::Build(Platform::SceneObjec
     const bool wide = L::Wide();
     const Vector2 canvas = L::CanvasSize(layer);
     auto& screen = layer.AddComponent<PlannerVariationSelection>();
-    const float w = wide ? std::min(1000.0f, canvas.x * 0.5f) : canvas.x - 48;
+    const float w = wide ? std::clamp(canvas.x - 900.0f, 720.0f, 1000.0f) : canvas.x - 48;
     const float h = wide ? canvas.y - 2 * L::Margin : canvas.y * 0.62f;
     Image& panel = Build::Panel(layer, "VariationSelection", wide ? Vector2{1, 0} : Vector2{0.5f, 0}, {0, 0}, {w, h},
                                 Style::Surface, Style::Radius);

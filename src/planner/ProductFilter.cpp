@@ -265,7 +265,8 @@ ProductFilter& ProductFilter::Build(Platform::SceneObject& layer) {
     screen.btnAddProduct = &add;
 
     // The grid panel: a side card on a wide screen, the lower part of the screen on a phone.
-    const float panelW = wide ? std::min(1120.0f, canvas.x * 0.56f) : canvas.x - 2 * 24;
+    // Wide: beside the main menu's row at the top left (about 880 units), never over it.
+    const float panelW = wide ? std::clamp(canvas.x - 900.0f, 720.0f, 1120.0f) : canvas.x - 2 * 24;
     const float panelH = wide ? canvas.y - 2 * L::Margin : canvas.y * 0.62f;
     Image& panel = Build::Panel(layer, "FilterPanel", wide ? Vector2{1, 0} : Vector2{0.5f, 0}, {0, 0}, {panelW, panelH},
                                 Style::Surface, Style::Radius);
