@@ -150,7 +150,8 @@ void UI_PlannerAreaSelection::Rebuild() {
         Image& row = Build::Panel(content.Object(), "Dwelling " + l.ID, {0, 1}, {0, 0}, {rowW, wide ? 200.0f : 320.0f},
                                   reference ? Planner::Look::AccentSoft : Style::FieldBack, 28);
         std::string title = reference ? "Referentiewoning" : l.Address.ShortAddressString();
-        std::string sub = reference ? l.Address.ShortAddressString() : l.Address.ZipCode + " " + l.Address.City;
+        // The reference dwelling has no real house number ("0"): its street names its type.
+        std::string sub = reference ? l.Address.Street : l.Address.ZipCode + " " + l.Address.City;
         Text& address =
             L::TextAt(row.Object(), "Address", title, 38, {28, 20}, {wide ? rowW - 3 * (roomW + 16) - 40 : rowW - 56, 56});
         address.bestFit = true;
