@@ -4,14 +4,17 @@
 // kitchen and is offered exactly those choices at those prices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "IntegrationSupport.h"
 #include "app/AppRun.h"
 
 namespace {
 
-// The app's own leak check stays off in the child runs (see OpenRoom_test.cpp).
-AppRun::Result RunApp(const std::string& args, const std::string& env = {}) {
-    return AppRun::Run(args, "ASAN_OPTIONS=detect_leaks=0 " + env);
+// The app's own leak check stays off in the child runs (see OpenRoom_test.cpp); the runs'
+// pictures go into the test's own folder.
+AppRun::Result RunApp(const std::filesystem::path& dir, const std::string& args, const std::string& env = {}) {
+    return AppRun::Run(args, "cd '" + dir.string() + "' && ASAN_OPTIONS=detect_leaks=0 " + env);
 }
 
 class PlannerKitchenTest : public IntegrationTest::SessionFixture {
@@ -25,11 +28,13 @@ protected:
 TEST_F(PlannerKitchenTest, WhatThePlannerOffersIsWhatTheResidentIsOffered) {
     const std::string assets = TRALVO_ASSETS_DIR;
     AppRun::Result planner =
-        RunApp(Common("planner-data") + " --script " + assets + "/scripts/planner-kitchen.script");
+        RunApp(dir_, Common("planner-data") + " --script " + assets + "/scripts/planner-kitchen.script");
     ASSERT_EQ(planner.exitCode, 0) << planner.output;
     EXPECT_NE(planner.output.find("planner-kitchen: saved"), std::string::npos) << planner.output;
+    for (const char* picture : {"planner-filter.png", "planner-product-menu.png", "planner-variation-menu.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir_ / picture)) << picture;
 
-    AppRun::Result resident = RunApp(Common("resident-data") + " --login-resident 1011AB 12 --open-room keuken --script " +
+    AppRun::Result resident = RunApp(dir_, Common("resident-data") + " --login-resident 1011AB 12 --open-room keuken --script " +
                                          assets + "/scripts/resident-kitchen-offer.script",
                                      "TRALVO_PIN=2468");
     ASSERT_EQ(resident.exitCode, 0) << resident.output;
