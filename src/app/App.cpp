@@ -8,10 +8,9 @@
 #include <thread>
 
 #include "app/JourneyCommands.h"
-#include "app/PlannerCommands.h"
-#include "app/EditorCommands.h"
 #include "app/PlacementCommands.h"
 #include "app/PlannerCommands.h"
+#include "app/EditorCommands.h"
 #include "app/Script.h"
 #include "app/ShaderCache.h"
 #include "shell/MainMenu.h"
@@ -116,10 +115,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
             o.headless = true;
         } else if (a == "--fixed-clock") {
             o.fixedClock = true;
-        } else if (a == "--frames" || a == "--seconds") {
-            if (!value(v)) return CommandLineResult::ExitFailure;
         } else if (a == "--real-clock") {
             o.realClock = true;
+        } else if (a == "--frames" || a == "--seconds") {
+            if (!value(v)) return CommandLineResult::ExitFailure;
             double n = 0;
             if (!ParseNumber(v, n)) {
                 output = "tralvo: " + a + " takes a number, not '" + v + "'\n";
@@ -199,12 +198,12 @@ App::~App() {
     engine_.reset();
     renderer_.reset();
     context_.reset();
-}
     if (summary_.empty()) return;
     if (auto unheard = ArvoTools::GlobalEvents::GlobalEventsManager::UnheardEvents(); unheard.raises > 0)
         summary_ += "; " + std::to_string(unheard.raises) + " events of " + std::to_string(unheard.classes) +
                     " classes had no listener (each class warned once)";
     Platform::Log::Info(summary_);
+}
 
 bool App::StartPresentation() {
     if (!options_.fontPath.empty()) Platform::UI::Font::SetDefaultPath(options_.fontPath);
@@ -250,12 +249,11 @@ bool App::StartPresentation() {
 
 bool App::StartScript() {
     if (options_.script.empty()) return true;
+    RegisterEditorCommands();
     RegisterPlacementCommands();
     RegisterPlannerCommands();
-    RegisterEditorCommands();
-    script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
-    RegisterPlannerCommands();
     RegisterJourneyCommands();
+    script_ = std::make_unique<ScriptRunner>(*engine_, renderer_.get());
     std::string error;
     if (!script_->LoadFile(options_.script, error)) {
         Platform::Log::Error(error);
