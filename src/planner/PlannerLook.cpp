@@ -11,10 +11,7 @@ using Platform::Vector2;
 
 bool Wide() { return Platform::Screen::Width() > Platform::Screen::Height(); }
 
-Vector2 CanvasSize(const Platform::SceneObject& object) {
-    if (Canvas* c = object.GetComponentInParent<Canvas>()) return c->Size();
-    return {1080, 1920};
-}
+Vector2 CanvasSize(const Platform::SceneObject& object) { return CanvasSizeOf(object); }
 
 namespace {
 void TopLeft(RectTransform& rt, Vector2 topLeft, Vector2 extent) {

@@ -96,13 +96,6 @@ Text& RowLabel(Platform::SceneObject& parent, const std::string& text, float y, 
 
 std::string Euro(float amount) { return ArvoTools::Util::Formatter::ToDutchCurrencyString(amount); }
 
-Vector2 CanvasSize(const Platform::SceneObject& o) {
-    if (const Canvas* c = o.GetComponentInParent<Canvas>()) {
-        const Vector2 size = c->Size();
-        if (size.x > 1 && size.y > 1) return size;
-    }
-    return {1080, 1920};
-}
 
 }  // namespace
 
@@ -164,7 +157,7 @@ void UI_TenantChoicePanel::Refresh() {
     // Phone and tablet in portrait: a card along the bottom, tiles in lines across it. Landscape
     // (tablet, desktop): a column at the right, three tiles a line, the room free beside it.
     // Tiles shrink (to no less than kMinTileHeight) until the card fits the screen's height.
-    const Vector2 screen = CanvasSize(Object());
+    const Vector2 screen = CanvasSizeOf(Object());
     const bool wide = screen.x > screen.y;
     const float label = wide ? 50.0f : kRowLabel;  // a row's name above its tiles
     const auto& rows = config->Rows();

@@ -20,13 +20,6 @@ using Platform::Vector2;
 
 namespace {
 
-Vector2 CanvasSize(const Platform::SceneObject& o) {
-    if (const Canvas* c = o.GetComponentInParent<Canvas>()) {
-        const Vector2 size = c->Size();
-        if (size.x > 1 && size.y > 1) return size;
-    }
-    return {1080, 1920};
-}
 constexpr Platform::Color kVisited{0.62f, 0.66f, 0.72f, 1};
 
 }  // namespace
@@ -106,7 +99,7 @@ bool UI_TenantDotsView::DotPosition(size_t index, Vector2& out) const {
     const Platform::Vector3 world = front ? front->Position() : product->GetTransform().Position();
     const Platform::Vector3 vp = camera->WorldToViewportPoint(world);
     if (vp.z <= 0) return false;
-    const Vector2 canvas = CanvasSize(Object());
+    const Vector2 canvas = CanvasSizeOf(Object());
     out = Vector2(vp.x * canvas.x, vp.y * canvas.y);
     return true;
 }

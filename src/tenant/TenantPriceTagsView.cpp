@@ -18,18 +18,6 @@ namespace Velto::UI {
 using namespace Platform::UI;
 using Platform::Vector2;
 
-namespace {
-
-Vector2 CanvasSize(const Platform::SceneObject& o) {
-    if (const Canvas* c = o.GetComponentInParent<Canvas>()) {
-        const Vector2 size = c->Size();
-        if (size.x > 1 && size.y > 1) return size;
-    }
-    return {1080, 1920};
-}
-
-}  // namespace
-
 UI_TenantPriceTagsView& UI_TenantPriceTagsView::Build(Platform::SceneObject& canvas, TenantConfig& config) {
     auto& view = canvas.AddComponent<UI_TenantPriceTagsView>();
     view.config_ = config.MakeRef<TenantConfig>();
@@ -106,7 +94,7 @@ void UI_TenantPriceTagsView::Refresh() {
 
 void UI_TenantPriceTagsView::LateUpdate() {
     Platform::Camera* camera = Platform::Camera::Main();
-    const Vector2 canvas = CanvasSize(Object());
+    const Vector2 canvas = CanvasSizeOf(Object());
     for (Tag& tag : tags_) {
         Platform::SceneObject* o = tag.object.Get();
         Velto::Product* product = tag.product.Get();

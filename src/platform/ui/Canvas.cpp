@@ -30,6 +30,14 @@ Vector2 Canvas::Size() const {
     return {static_cast<float>(Screen::Width()) / s, static_cast<float>(Screen::Height()) / s};
 }
 
+Vector2 CanvasSizeOf(const SceneObject& object) {
+    if (const Canvas* c = object.GetComponentInParent<Canvas>()) {
+        const Vector2 size = c->Size();
+        if (size.x > 1 && size.y > 1) return size;
+    }
+    return {1080.0f, 1920.0f};
+}
+
 std::vector<Canvas*> Canvas::ActiveCanvases() {
     std::vector<Canvas*> out;
     Engine* engine = Engine::Current();

@@ -28,4 +28,8 @@ public:
     static std::vector<Canvas*> ActiveCanvases();
 };
 
+// The size of the canvas that `object` stands in (canvas units); the reference size 1080 x 1920
+// when it stands in none, or while its canvas has no size yet.
+Vector2 CanvasSizeOf(const SceneObject& object);
+
 }  // namespace Platform::UI
