@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Preferences.h"
+#include "platform/Screen.h"
 #include "platform/Storage.h"
 
 namespace {
@@ -34,6 +35,19 @@ TEST(Process, TakesServicesDownNewestFirstWhenItEnds) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"A", "C", "B"}));
     EXPECT_TRUE(Process::Enrolled().empty());
+}
+
+TEST(Process, PutsTheScreenBackWhenItEnds) {
+    {
+        Process process({FreshFolder("screen"), {}});
+        Platform::Screen::SetSize(360, 640);
+        Platform::Screen::SetDpi(320);
+        EXPECT_EQ(Platform::Screen::Width(), 360);
+    }
+    // The defaults of a desktop window.
+    EXPECT_EQ(Platform::Screen::Width(), 1280);
+    EXPECT_EQ(Platform::Screen::Height(), 720);
+    EXPECT_EQ(Platform::Screen::Dpi(), 96.0f);
 }
 
 TEST(Process, StartsFromNothingLeftOverAndTakesDownWhatATeardownMakes) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Process.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -101,8 +102,18 @@ struct PointerState {
     Ref<UIBehaviour> focusAtDown;
 };
 
-PointerState& State() {
+PointerState& Stored() {
     static PointerState s;
+    return s;
+}
+bool g_enrolled = false;  // main thread only
+
+PointerState& State() {
+    if (!g_enrolled) {
+        g_enrolled = true;
+        Process::Enrol("UI.EventSystem", &EventSystem::Reset);
+    }
+    PointerState& s = Stored();
     if (s.engine != Engine::Current()) {
         s = PointerState{};
         s.engine = Engine::Current();
@@ -262,8 +273,9 @@ void SetSelected(UIBehaviour* behaviour) {
 UIBehaviour* Selected() { return State().selected.Get(); }
 
 void Reset() {
-    State() = PointerState{};
-    State().engine = Engine::Current();
+    Stored() = PointerState{};
+    Stored().engine = Engine::Current();
+    g_enrolled = false;
 }
 
 }  // namespace EventSystem

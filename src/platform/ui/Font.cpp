@@ -6,12 +6,14 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/Process.h"
 
 namespace Platform::UI {
 
 namespace {
 constexpr int kAtlasSize = 1024;
-std::string g_defaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+std::string g_defaultPath = kSystemFont;
 }  // namespace
 
 std::u32string DecodeUtf8(std::string_view s) {
@@ -97,7 +99,18 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
     return f;
 }
 
-void Font::SetDefaultPath(const std::string& path) { g_defaultPath = path; }
+void Font::SetDefaultPath(const std::string& path) {
+    // A font chosen for this run (--font) goes back to the system's when the process state ends.
+    static bool enrolled = false;
+    if (!enrolled) {
+        enrolled = true;
+        Process::Enrol("UI.DefaultFont", [] {
+            g_defaultPath = kSystemFont;
+            enrolled = false;
+        });
+    }
+    g_defaultPath = path;
+}
 const std::string& Font::DefaultPath() { return g_defaultPath; }
 
 std::shared_ptr<Font> Font::Default() {
