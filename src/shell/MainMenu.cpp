@@ -151,6 +151,7 @@ void UI_MainMenu::Init() {
 // --- Flow and prices ---
 
 void UI_MainMenu::OnFlowStateChanged(ArvoTools::GlobalEvents::FlowStateChangedEvent& e) {
+    onLocationOverview_ = e.FlowState == tenantLocationSelectionState;
     if (e.FlowState == tenantBluePrintSelectState) {
         for (MainMenuPanel* p : std::initializer_list<MainMenuPanel*>{btnSaveConfig, btnSubarea, btnDesign})
             if (p) p->SetButtonShown(false);
@@ -216,6 +217,9 @@ void UI_MainMenu::SetupDesignButton() {
 }
 
 void UI_MainMenu::OnTotalPriceChanged(TotalPriceChangedEvent& e) {
+    // On the dwelling overview the button holds the dwelling's total; a room's price that comes
+    // in late (a product of the room just left finishing its loading) is not that.
+    if (onLocationOverview_) return;
     if (txtCost) txtCost->text = ArvoTools::Util::Formatter::ToDutchCurrencyString(e.TotalPrice);
 }
 

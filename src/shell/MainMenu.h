@@ -108,6 +108,7 @@ private:
     std::vector<ArvoTools::GlobalEvents::Subscription> subscriptions_;
     std::vector<Platform::Connection> connections_;
     bool initialised_ = false;
+    bool onLocationOverview_ = false;  // the flow is at the dwelling overview
 };
 
 // Builds the menu on `root` (template "MainMenu").

@@ -95,7 +95,7 @@ UI_TenantLocationSelection* UI_TenantLocationSelection::Current() { return curre
 
 float UI_TenantLocationSelection::CurrentTotal() {
     if (!current_) return 0.0f;
-    return static_cast<float>(current_->TotalPrice().mantissa) / 100.0f;
+    return static_cast<float>(current_->TotalPrice().ToDouble());
 }
 
 // ---- Lifecycle ----

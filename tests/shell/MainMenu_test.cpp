@@ -255,3 +255,45 @@ TEST(MainMenuLogOut, APlannerLogsOutThroughTheUserButtonsOption) {
     s.Run(0.2);
     EXPECT_EQ(s.Count("logout"), 1u);
 }
+
+// ---- The cost button ----
+
+// In a room the button follows the room's running total; on the dwelling overview it shows the
+// overview's total (rooms and answers), and a room's price that comes in late (a product of the
+// room just left finishing its loading) does not replace it.
+TEST(MainMenuCost, TheOverviewsTotalStaysWhenALateRoomPriceArrives) {
+    MenuScene s;
+    float overviewTotal = 695.0f;
+    UI_MainMenu::locationTotalPrice = [&overviewTotal] { return overviewTotal; };
+    using ArvoTools::GlobalEvents::FlowStateChangedEvent;
+    using ArvoTools::GlobalEvents::GlobalEventsManager;
+    auto price = [&s](float euros) {
+        Velto::TotalPriceChangedEvent e;
+        e.TotalPrice = euros;
+        GlobalEventsManager::Raise(e);
+        s.Run(0.05);
+    };
+    s.EnterConfig();
+    price(45.0f);
+    ASSERT_NE(s.menu->txtCost, nullptr);
+    EXPECT_EQ(s.menu->txtCost->text, "€45,00");
+
+    GlobalEventsManager::Raise(FlowStateChangedEvent("TenantLocationSelection"));
+    TenantLocationDataReceivedEvent received;
+    GlobalEventsManager::Raise(received);
+    s.Run(0.05);
+    EXPECT_EQ(s.menu->txtCost->text, "€695,00");
+    price(0.0f);
+    EXPECT_EQ(s.menu->txtCost->text, "€695,00") << "a room's price replaced the dwelling's total";
+    overviewTotal = 840.0f;
+    Velto::QuestionAnsweredEvent answered;
+    GlobalEventsManager::Raise(answered);
+    s.Run(0.05);
+    EXPECT_EQ(s.menu->txtCost->text, "€840,00");
+
+    // Back in a room, its running total again.
+    s.EnterConfig();
+    price(120.0f);
+    EXPECT_EQ(s.menu->txtCost->text, "€120,00");
+    UI_MainMenu::locationTotalPrice = nullptr;
+}
