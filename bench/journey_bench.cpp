@@ -1,7 +1,10 @@
 // The resident's waits that a person feels, warm cache, in the built app (headless, on the wall
 // clock) against the demo backend on loopback:
 //   login -> overview on screen       the tap on "Inloggen" to the room tiles drawn
-//   overview tap -> furnished room    the tap on the bathroom's tile to its products' dots drawn
+//   overview tap -> furnished room    the tap on the bathroom's tile to the room standing with all
+//                                     its products in the scene (tap_to_furnished_room_s); the
+//                                     choice dots, which the screen shows a second after the
+//                                     products are ready, follow (tap_to_room_dots_s)
 //   save -> "Succesvol opgeslagen!"   the tap on the save button to the notification drawn
 // A first run (journey_bench_warmup.script) logs in, accepts the privacy statement, opens the
 // bathroom and saves, so models, textures and pictures are in the app's cache; each measured
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -53,7 +57,8 @@ struct Backend {
 
 // Runs the app with a script; the time each "[script] mark NAME" line arrived. Bounded: the
 // app ends itself after 120 s of its time, and is killed after 180 s of ours.
-std::map<std::string, Clock::time_point> RunApp(const Backend& b, const std::string& script) {
+using Trace = std::vector<std::pair<Clock::time_point, std::string>>;
+std::map<std::string, Clock::time_point> RunApp(const Backend& b, const std::string& script, Trace* trace = nullptr) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe");
     const std::string app = std::string(TRALVO_BINARY_DIR) + "/src/app/tralvo";
@@ -87,6 +92,7 @@ std::map<std::string, Clock::time_point> RunApp(const Backend& b, const std::str
             const std::string line = pending.substr(0, nl);
             const size_t at = line.find("[script] mark ");
             if (at != std::string::npos) marks[line.substr(at + 14)] = now;
+            if (trace) trace->emplace_back(now, line);
         }
     }
     ::close(fds[0]);
@@ -106,25 +112,43 @@ double Seconds(const std::map<std::string, Clock::time_point>& m, const std::str
     return std::chrono::duration<double>(b->second - a->second).count();
 }
 
+void PrintTrace(const Trace& trace, const std::map<std::string, Clock::time_point>& m, const std::string& from,
+                const std::string& to) {
+    auto a = m.find(from), b = m.find(to);
+    if (a == m.end() || b == m.end()) return;
+    for (const auto& [at, line] : trace)
+        if (at >= a->second && at <= b->second)
+            std::fprintf(stderr, "%8.1f ms  %s\n", std::chrono::duration<double, std::milli>(at - a->second).count(),
+                         line.c_str());
+}
+
 void BM_ResidentWaitsWarmCache(benchmark::State& state) {
     try {
         Backend backend;
         RunApp(backend, "journey_bench_warmup.script");
-        double login = 0, room = 0, save = 0;
+        double login = 0, room = 0, furnished = 0, save = 0;
         int runs = 0;
         for (auto _ : state) {
-            const auto marks = RunApp(backend, "journey_bench.script");
+            // TRALVO_BENCH_TRACE=1: the app's lines from the tile's tap to the room on screen, each
+            // with its arrival in ms after the tap, to see where the wait goes.
+            Trace trace;
+            const bool tracing = std::getenv("TRALVO_BENCH_TRACE") != nullptr;
+            const auto marks = RunApp(backend, "journey_bench.script", tracing ? &trace : nullptr);
+            if (tracing) PrintTrace(trace, marks, "tile-tapped", "room-shown");
             const double l = Seconds(marks, "login-tapped", "overview-shown");
             const double r = Seconds(marks, "tile-tapped", "room-shown");
+            const double f = Seconds(marks, "tile-tapped", "room-furnished");
             const double s = Seconds(marks, "save-tapped", "saved-shown");
             state.SetIterationTime(l + r + s);
             login += l;
             room += r;
+            furnished += f;
             save += s;
             ++runs;
         }
         state.counters["login_to_overview_s"] = login / runs;
-        state.counters["tap_to_furnished_room_s"] = room / runs;
+        state.counters["tap_to_furnished_room_s"] = furnished / runs;
+        state.counters["tap_to_room_dots_s"] = room / runs;
         state.counters["save_to_saved_s"] = save / runs;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());

@@ -15,6 +15,10 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIQuery.h"
+#include "products/Product.h"
+#include "products/ProductController.h"
+#include "room/RoomObject.h"
+#include "room/SubAreaBuilder.h"
 
 namespace Velto {
 
@@ -93,6 +97,39 @@ void RegisterJourneyCommands() {
         if (Platform::UI::FindVisibleByName(c.line.args[0])) return StepResult::Done;
         if (c.runner.GetEngine().Time() - c.startedAt >= timeout) {
             c.error = "timed out waiting for a visible widget named '" + c.line.args[0] + "'";
+            return StepResult::Fail;
+        }
+        return StepResult::Wait;
+    });
+    // The furnished room standing: its build (with the drop) finished, its configuration loaded
+    // and every product of it in the scene (a product may still be growing in).
+    ScriptRunner::RegisterCommand("wait-room-furnished", [](CommandContext& c) {
+        if (c.line.args.size() > 1) {
+            c.error = "wrong number of arguments";
+            return StepResult::Fail;
+        }
+        double timeout = 10;
+        if (c.line.args.size() == 1) {
+            try {
+                timeout = std::stod(c.line.args[0]);
+            } catch (...) {
+                c.error = "expected seconds, got '" + c.line.args[0] + "'";
+                return StepResult::Fail;
+            }
+        }
+        SubAreaBuilder* builder = SubAreaBuilder::Instance();
+        RoomObject* room = builder ? builder->CurrentSubArea() : nullptr;
+        ProductController* controller = ProductController::Instance();
+        bool furnished = room && !builder->IsBuilding() && room->IsConfigurationLoaded() && controller;
+        if (furnished) {
+            const auto products = controller->Products();
+            furnished = !products.empty();
+            for (Product* p : products)
+                if (!p->Object().ActiveInHierarchy()) furnished = false;
+        }
+        if (furnished) return StepResult::Done;
+        if (c.runner.GetEngine().Time() - c.startedAt >= timeout) {
+            c.error = "timed out waiting for the furnished room";
             return StepResult::Fail;
         }
         return StepResult::Wait;

@@ -10,6 +10,7 @@
 #include "loaders/TextureUtils.h"
 #include "data/Json.h"
 #include "net/DownloadManager.h"
+#include "net/TransferLimits.h"
 #include "net/UrlPath.h"
 #include "net/WebRequester.h"
 #include "platform/Log.h"
@@ -259,14 +260,21 @@ void ApiManager::GetProductPicture(const std::string& token, const std::string& 
 
 void ApiManager::GetVariationTexture(const std::string& token, const std::string& id, const std::string& variationName,
                                      TextureCallback callback) {
+    const std::string command = "/variation/" + EncodePathSegment(id) + "/texture/" + EncodePathSegment(variationName);
+    // The download manager has decoded the image off the main thread already: that picture is
+    // used (requests of the same texture at once share it); the bytes are decoded here only
+    // when it has none.
     DownloadManager::Instance().Download(
-        "/variation/" + EncodePathSegment(id) + "/texture/" + EncodePathSegment(variationName), "0", true, token,
-        DownloadManager::DownloadType::BYTE, true,
-        [id, callback = std::move(callback)](bool ok, const std::string& message, const std::string&,
-                                             DownloadManager::DownloadType, const std::string*, const Bytes* bytes) {
+        command, "0", true, token, DownloadManager::DownloadType::BYTE, Velto::Net::TransferKindForCommand(command), true,
+        [id, callback = std::move(callback)](const DownloadManager::Delivery& d) {
             std::shared_ptr<Platform::Texture> texture;
-            if (ok && bytes) texture = ImageConverter::ParseTexture(id, std::span<const uint8_t>(bytes->data(), bytes->size()));
-            if (callback) callback(ok, std::move(texture), ok ? std::string() : message);
+            if (d.success && d.decoded && d.decoded->texture) {
+                texture = d.decoded->texture;
+                texture->SetName(id + "_texture");
+            } else if (d.success && d.bytes) {
+                texture = ImageConverter::ParseTexture(id, std::span<const uint8_t>(d.bytes->data(), d.bytes->size()));
+            }
+            if (callback) callback(d.success, std::move(texture), d.success ? std::string() : d.message);
         },
         "GetVariationTexture", true);
 }
