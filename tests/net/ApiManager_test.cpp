@@ -393,6 +393,28 @@ TEST_F(ApiManagerTest, VariationTextureNameTravelsAsOneSegmentAndBlocksInput) {
     EXPECT_FALSE(Velto::Net::LoaderLink::OverlayShown());
 }
 
+TEST_F(ApiManagerTest, VariationTextureAskedTwiceAtOnceArrivesDecodedForBothFromOneTransfer) {
+    const std::string target = "/variation/v8/texture/Eiken";
+    Answer(target, 200, MakePng(8, 4));
+    int answered = 0;
+    std::shared_ptr<Platform::Texture> first, second;
+    auto ask = [&](std::shared_ptr<Platform::Texture>& into) {
+        api.GetVariationTexture("T", "v8", "Eiken", [&](bool s, std::shared_ptr<Platform::Texture> t, const std::string&) {
+            if (s) into = std::move(t);
+            ++answered;
+        });
+    };
+    ask(first);
+    ask(second);
+    ASSERT_TRUE(loop.RunUntil([&] { return answered == 2; }));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->GetWidth(), 8);
+    EXPECT_EQ(second->GetHeight(), 4);
+    EXPECT_EQ(second->GetName(), "v8_texture");
+    EXPECT_EQ(RequestCount(), 1u);
+}
+
 TEST(ApiManagerWireTest, ScreenshotIsUploadedAsPartDataOfTheSide) {
     NetEnvironment env;
     FrameLoop loop;
