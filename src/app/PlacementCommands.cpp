@@ -15,6 +15,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "products/PlacementSizes.h"
 #include "products/Product.h"
 #include "products/ProductController.h"
@@ -230,6 +231,49 @@ void RegisterPlacementCommands() {
         p->DragCompleted(done);
         Platform::Log::Info("[product-drop] " + p->Object().Name() + " at " + Text(p->GetTransform().Position()));
         held() = Held{};
+        return StepResult::Done;
+    });
+
+    // Where on screen (pixels from the bottom-left, as gesture-drag takes them) a product's
+    // middle or a point of the room is seen by the main camera, for a script that drags there.
+    ScriptRunner::RegisterCommand("locate-product", [](CommandContext& c) {
+        if (Args(c, 1, 1) == StepResult::Fail) return StepResult::Fail;
+        Product* p = Find(c, c.line.args[0]);
+        if (!p) return StepResult::Fail;
+        Platform::Camera* camera = Platform::Camera::Main();
+        if (!camera) {
+            c.error = "no main camera";
+            return StepResult::Fail;
+        }
+        const Vector3 centre = p->Renderer() ? p->Renderer()->WorldBounds().center : p->GetTransform().Position();
+        const Vector3 s = camera->WorldToScreenPoint(centre);
+        char line[200];
+        std::snprintf(line, sizeof line, "[locate-product] %s %ld %ld%s, at %s", c.line.args[0].c_str(), std::lround(s.x),
+                      std::lround(s.y), s.z > 0 ? "" : " (behind the camera)", Text(centre).c_str());
+        Platform::Log::Info(line);
+        return StepResult::Done;
+    });
+    ScriptRunner::RegisterCommand("locate-point", [](CommandContext& c) {
+        if (Args(c, 3, 3) == StepResult::Fail) return StepResult::Fail;
+        std::vector<float> n;
+        if (!Numbers(c, 0, 3, n)) return StepResult::Fail;
+        Platform::Camera* camera = Platform::Camera::Main();
+        if (!camera) {
+            c.error = "no main camera";
+            return StepResult::Fail;
+        }
+        const Vector3 point(n[0], n[1], n[2]);
+        const Vector3 s = camera->WorldToScreenPoint(point);
+        // What a finger there would touch first.
+        const Vector3 eye = camera->Object().GetTransform().Position();
+        Platform::RaycastHit hit;
+        Platform::Physics::Raycast(eye, point - eye, hit);
+        char line[240];
+        std::snprintf(line, sizeof line, "[locate-point] %s %ld %ld%s, the ray meets %s at %s", Text(point).c_str(),
+                      std::lround(s.x), std::lround(s.y), s.z > 0 ? "" : " (behind the camera)",
+                      hit.transform ? hit.transform->Object().Name().c_str() : "nothing",
+                      hit ? Text(hit.point).c_str() : "-");
+        Platform::Log::Info(line);
         return StepResult::Done;
     });
 

@@ -1,7 +1,8 @@
 // The planner's journey against the demo backend, as two runs of the built app: the planner
-// prepares the kitchen of dwelling 1011AB 12 (a glass wall cabinet from the filter, a colour at
-// 95 euros and a replacement at 12,50) and saves; then the resident of that dwelling opens the
-// kitchen and is offered exactly those choices at those prices.
+// prepares the kitchen of dwelling 1011AB 12 (two wall cabinets from the filter, each dragged onto
+// a wall by a finger through the gesture recogniser; a colour at 95 euros and a replacement at
+// 12,50) and saves; then the resident of that dwelling finds both cabinets where the planner hung
+// them, opens the kitchen and is offered exactly those choices at those prices.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +32,8 @@ TEST_F(PlannerKitchenTest, WhatThePlannerOffersIsWhatTheResidentIsOffered) {
         RunApp(dir_, Common("planner-data") + " --script " + assets + "/scripts/planner-kitchen.script");
     ASSERT_EQ(planner.exitCode, 0) << planner.output;
     EXPECT_NE(planner.output.find("planner-kitchen: saved"), std::string::npos) << planner.output;
-    for (const char* picture : {"planner-filter.png", "planner-product-menu.png", "planner-variation-menu.png"})
+    for (const char* picture : {"planner-filter.png", "planner-two-placed.png", "planner-product-menu.png",
+                                "planner-variation-menu.png"})
         EXPECT_TRUE(std::filesystem::exists(dir_ / picture)) << picture;
 
     AppRun::Result resident = RunApp(dir_, Common("resident-data") + " --login-resident 1011AB 12 --open-room keuken --script " +
