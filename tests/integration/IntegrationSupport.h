@@ -246,6 +246,13 @@ protected:
         const boost::json::value v = boost::json::parse(r->body);
         return std::string(v.at("id").as_string());
     }
+    // A sub-area's newest stored configuration as the backend gives it to the token's user.
+    std::optional<boost::json::object> StoredConfiguration(const std::string& subAreaId, const std::string& token) const {
+        httplib::Client client("127.0.0.1", server_.Port());
+        auto r = client.Get("/configuration/" + subAreaId, {{"authorization", token}});
+        if (!r || r->status != 200) return std::nullopt;
+        return boost::json::parse(r->body).as_object();
+    }
     std::vector<std::string> PublishedIdsForResident() { return PublishedIds(ResidentToken()); }
     std::vector<std::string> PublishedIds() {
         return PublishedIds(manager_->CurrentUser() ? manager_->CurrentUser()->Token : std::string());

@@ -22,12 +22,7 @@ class SaveKillTest : public IntegrationTest::SessionFixture {
 protected:
     static constexpr const char* kBathroom = "loc-12-bathroom";
 
-    std::optional<bj::object> Configuration(const std::string& token) const {
-        httplib::Client client("127.0.0.1", server_.Port());
-        auto r = client.Get(std::string("/configuration/") + kBathroom, {{"authorization", token}});
-        if (!r || r->status != 200) return std::nullopt;
-        return bj::parse(r->body).as_object();
-    }
+    std::optional<bj::object> Configuration(const std::string& token) const { return StoredConfiguration(kBathroom, token); }
     std::string Picture(const std::string& token) const {
         httplib::Client client("127.0.0.1", server_.Port());
         client.set_connection_timeout(1);
