@@ -37,7 +37,7 @@ inline std::string Entry(const std::string& id, double extra,
     return boost::json::serialize(e);
 }
 
-struct ConfigSpec {
+struct StoredRoom {
     std::string status = "InDesign";
     std::string editorRights = "Resident";
     bool submitted = false;
@@ -52,7 +52,7 @@ struct ConfigSpec {
     std::string selected = "d1";
 };
 
-inline std::string ConfigBody(const ConfigSpec& c) {
+inline std::string ConfigBody(const StoredRoom& c) {
     std::string designs;
     for (const auto& d : c.designs) {
         std::string list;
@@ -67,14 +67,14 @@ inline std::string ConfigBody(const ConfigSpec& c) {
 }
 
 // A question of an area with answers (text, price, checked).
-struct QuestionSpec {
+struct StoredQuestion {
     std::string id, areaId, areaType;
     std::vector<std::tuple<std::string, std::string, bool>> answers;
     bool editAllowed = true;
     bool submitted = false;
 };
 
-inline std::string QuestionsBody(const std::vector<QuestionSpec>& qs) {
+inline std::string QuestionsBody(const std::vector<StoredQuestion>& qs) {
     boost::json::array out;
     for (const auto& q : qs) {
         boost::json::array answers;
@@ -130,7 +130,7 @@ protected:
     }
 
     // A sub-area of the dwelling with its configuration body.
-    void Room(const std::string& id, VD::SubAreaType type, const ConfigSpec& config, bool savedByTenant = true) {
+    void Room(const std::string& id, VD::SubAreaType type, const StoredRoom& config, bool savedByTenant = true) {
         VD::SubAreaData sa;
         sa.ID = id;
         sa.Type = type;

@@ -50,8 +50,8 @@ protected:
         Frame();
         return *screen;
     }
-    static ConfigSpec TwoDesigns(const std::string& selected) {
-        ConfigSpec c;
+    static StoredRoom TwoDesigns(const std::string& selected) {
+        StoredRoom c;
         c.designs = {{"basis", "Basis", 0, {Entry("p1", 0)}}, {"luxe", "Luxe eiken", 2450, {Entry("p2", 0)}}};
         c.selected = selected;
         return c;
@@ -59,7 +59,7 @@ protected:
 
     Velto::CentralManager* manager = nullptr;
     TenantBlueprintSelectionScreen* screen = nullptr;
-    ConfigSpec config;
+    StoredRoom config;
     bool answers = true;
     std::vector<std::string> requested;
     std::vector<std::string> events;

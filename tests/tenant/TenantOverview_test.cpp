@@ -72,11 +72,11 @@ class AlreadySent : public Overview, public ::testing::WithParamInterface<SentCa
 
 TEST_P(AlreadySent, ABathroomWithoutProductsCountsForTheCheck) {
     const SentCase& c = GetParam();
-    ConfigSpec empty;
+    StoredRoom empty;
     empty.designs = {{"d1", "Leeg", 0, {}}};
     empty.submitted = c.bathroomSubmitted;
     empty.status = "Ordered";
-    ConfigSpec kitchen;
+    StoredRoom kitchen;
     kitchen.submitted = true;
     kitchen.status = "Ordered";
     Room("bath", Room_::Bathroom, empty);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlreadySent,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Overview, TheSentCheckWaitsForTheLastConfigurationWhenTheQuestionsCameFirst) {
-    ConfigSpec sent;
+    StoredRoom sent;
     sent.submitted = true;
     sent.status = "Ordered";
     Room("bath", Room_::Bathroom, sent);
@@ -129,11 +129,11 @@ class TileStates : public Overview, public ::testing::WithParamInterface<TileCas
 
 TEST_P(TileStates, StateTextButtonAndColourFollowTheConfiguration) {
     const TileCase& c = GetParam();
-    ConfigSpec spec;
-    spec.status = c.status;
-    spec.editorRights = c.rights;
-    spec.submitted = c.submitted;
-    Room("bath", Room_::Bathroom, spec, c.savedByTenant);
+    StoredRoom stored;
+    stored.status = c.status;
+    stored.editorRights = c.rights;
+    stored.submitted = c.submitted;
+    Room("bath", Room_::Bathroom, stored, c.savedByTenant);
     std::string selected;
     auto sub = ArvoTools::GlobalEvents::Subscription::To<TenantAreaSelectedEvent>(
         [&](TenantAreaSelectedEvent&) { selected = "chosen"; });
@@ -169,14 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Tile prices ----
 
 TEST_F(Overview, AVariationGroupIsPricedOncePerDesign) {
-    ConfigSpec spec;
+    StoredRoom stored;
     const std::string limits =
         R"([{"id":"Front keuken","items":[{"name":"Wit"},{"name":"Eiken","price":120.5}]},)"
         R"( {"id":"Front keuken","items":[{"name":"Eiken","price":999}]}])";
-    spec.designs = {{"d1", "Luxe", 2450, {Entry("a", 10, {{"Front keuken", "Eiken"}}), Entry("b", 5.25, {{"Front keuken", "Eiken"}}),
+    stored.designs = {{"d1", "Luxe", 2450, {Entry("a", 10, {{"Front keuken", "Eiken"}}), Entry("b", 5.25, {{"Front keuken", "Eiken"}}),
                                           Entry("null", 40)},
                      limits}};
-    Room("kitchen", Room_::Kitchen, spec);
+    Room("kitchen", Room_::Kitchen, stored);
     Open();
     ASSERT_EQ(overview->subAreaItems.size(), 1u);
     // 2450 + 10 + 5.25 + 120.50 once; the empty place ("null") adds nothing.
@@ -290,7 +290,7 @@ TEST_F(Answers, AFailedUploadIsToldOnceAndTheAnswersSurviveARestart) {
 class Ordering : public Overview {
 protected:
     void OpenReady(bool answered = true) {
-        ConfigSpec bath;
+        StoredRoom bath;
         bath.designs = {{"d1", "Comfort", 1850, {Entry("p1", 140)}}};
         Room("bath", Room_::Bathroom, bath);
         Room("wc", Room_::Toilet, {});
