@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -137,6 +138,24 @@ private:
     std::string delayPrefix_;
     std::chrono::milliseconds delay_{0};
 };
+
+// The variation chosen in `groupId` for the first product of the selected design whose id starts
+// with `productPrefix`, in a stored configuration; empty without one.
+inline std::string ChosenVariation(const boost::json::object& configuration, std::string_view productPrefix,
+                                   std::string_view groupId) {
+    const std::string selected(configuration.at("selectedDesignId").as_string());
+    for (const auto& d : configuration.at("designs").as_array()) {
+        if (d.as_object().at("id").as_string() != selected) continue;
+        for (const auto& p : d.as_object().at("productList").as_array()) {
+            const auto& chosen = p.as_object().at("selected").as_object();
+            if (!std::string_view(chosen.at("id").as_string()).starts_with(productPrefix)) continue;
+            for (const auto& v : chosen.at("variations").as_array())
+                if (v.as_object().at("variationGroupId").as_string() == groupId)
+                    return std::string(v.as_object().at("variationID").as_string());
+        }
+    }
+    return {};
+}
 
 class SessionFixture : public ::testing::Test {
 protected:

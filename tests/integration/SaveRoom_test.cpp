@@ -23,18 +23,7 @@ protected:
     std::optional<bj::object> Configuration(const std::string& token) const { return StoredConfiguration(kBathroom, token); }
     // The colour of the shower tray's sanitary ware in the selected design.
     static std::string TrayColour(const bj::object& configuration) {
-        const std::string selected(configuration.at("selectedDesignId").as_string());
-        for (const auto& d : configuration.at("designs").as_array()) {
-            if (d.as_object().at("id").as_string() != selected) continue;
-            for (const auto& p : d.as_object().at("productList").as_array()) {
-                const auto& chosen = p.as_object().at("selected").as_object();
-                if (!std::string_view(chosen.at("id").as_string()).starts_with("shower-tray")) continue;
-                for (const auto& v : chosen.at("variations").as_array())
-                    if (v.as_object().at("variationGroupId").as_string() == "vg-sanitair-kleur")
-                        return std::string(v.as_object().at("variationID").as_string());
-            }
-        }
-        return {};
+        return IntegrationTest::ChosenVariation(configuration, "shower-tray", "vg-sanitair-kleur");
     }
     std::string Screenshot(const std::string& token, const std::string& side) const {
         httplib::Client client("127.0.0.1", server_.Port());
