@@ -42,14 +42,19 @@ tour() {
   mkdir -p "$out"
   start_backend "$out/devserver.sqlite" "$out/devserver.log"
   echo "== The resident's journey, headless (every step a line, every step a picture)"
-  local status=0
-  (cd "$out" && "$APP" --headless --data-dir "$out/app-data" --environment Lokaal \
-      --script "$ROOT/assets/scripts/journey-resident.script" >"$out/journey.log" 2>&1) || status=$?
-  # The steps, the pictures and the closing summary; everything else stays in journey.log.
-  grep -E '\[script\]|Screenshot saved|Ran [0-9]+ frames|\[error\]' "$out/journey.log" |
-    sed -e 's/^\[info\] \[script\] /  /' -e "s|^\[info\] Screenshot saved: |    picture: $out/|" \
-      -e 's/^\[info\] Ran /  Ran /' || true
-  echo "== The pictures of every step are in $out (journey-*.png), the whole log in $out/journey.log"
+  local status=0 part
+  # Two parts on the one backend: the first dwelling from the login to a saved bathroom and an
+  # answered question, then a nearly finished dwelling to the order through the disclaimer.
+  for part in journey-resident journey-resident-order; do
+    (cd "$out" && "$APP" --headless --data-dir "$out/app-data" --environment Lokaal \
+        --script "$ROOT/assets/scripts/$part.script" >"$out/$part.log" 2>&1) || status=$?
+    # The steps, the pictures and the closing summary; everything else stays in the log.
+    grep -E '\[script\]|Screenshot saved|Ran [0-9]+ frames|\[error\]' "$out/$part.log" |
+      sed -e 's/^\[info\] \[script\] /  /' -e "s|^\[info\] Screenshot saved: |    picture: $out/|" \
+        -e 's/^\[info\] Ran /  Ran /' || true
+    [ "$status" -eq 0 ] || break
+  done
+  echo "== The pictures of every step are in $out (journey-*.png), the whole logs in $out/*.log"
   return $status
 }
 
