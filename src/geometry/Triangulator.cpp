@@ -1,11 +1,12 @@
 #include "geometry/Triangulator.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
-#include <memory_resource>
-#include <set>
 #include <string_view>
 
 #include "platform/Log.h"
@@ -84,14 +85,7 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
     }
     // Points in sweep order (x, then y). Equal neighbours in that order are a repeated point;
     // with none, two edges can share a point only where they meet at a corner of the outline.
-    auto before = [&](int a, int b) {
-        return points[a].x < points[b].x || (points[a].x == points[b].x && points[a].y < points[b].y);
-    };
-    order_.resize(n);
-    for (int i = 0; i < n; ++i) {
-        order_[i] = i;
-    }
-    std::sort(order_.begin(), order_.end(), before);
+    SortBySweepOrder(points);
     for (int k = 1; k < n; ++k) {
         if (points[order_[k]] == points[order_[k - 1]]) {
             lastError_ = Join({"outline repeats point ", PointText(points[order_[k]])});
@@ -99,6 +93,50 @@ bool Triangulator::CheckSimple(std::span<const Vector2> points) {
         }
     }
     return SweepEdges(points);
+}
+
+namespace {
+
+// A float's bits as an unsigned number in the float's order (-0 taken as 0, so the two compare equal).
+std::uint32_t OrderedBits(float v) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v + 0.0f);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+}  // namespace
+
+// order_: the corners by x, then y, the order of the sweeps. A radix sort of the coordinates'
+// bits, a byte at a time: linear in the corners, where a comparison sort's misses through the
+// points grew faster than the corner count.
+void Triangulator::SortBySweepOrder(std::span<const Vector2> points) {
+    const int n = static_cast<int>(points.size());
+    sortItems_.resize(n);
+    sortSpare_.resize(n);
+    std::array<std::array<int, 257>, 8> counts{};
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t key = (std::uint64_t{OrderedBits(points[i].x)} << 32) | OrderedBits(points[i].y);
+        sortItems_[i] = {key, i};
+        for (int d = 0; d < 8; ++d) {
+            ++counts[d][((key >> (8 * d)) & 0xff) + 1];
+        }
+    }
+    for (int d = 0; d < 8; ++d) {
+        auto& count = counts[d];
+        if (count[((sortItems_[0].key >> (8 * d)) & 0xff) + 1] == n) {
+            continue;  // every key has the same byte here
+        }
+        for (int b = 1; b <= 256; ++b) {
+            count[b] += count[b - 1];
+        }
+        for (const SortItem& item : sortItems_) {
+            sortSpare_[count[(item.key >> (8 * d)) & 0xff]++] = item;
+        }
+        sortItems_.swap(sortSpare_);
+    }
+    order_.resize(n);
+    for (int k = 0; k < n; ++k) {
+        order_[k] = sortItems_[k].index;
+    }
 }
 
 // Shamos-Hoey: sweep a vertical line over the corners, keeping the edges it cuts ordered by
@@ -110,46 +148,24 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
     const int n = static_cast<int>(points.size());
     auto after = [n](int i) { return i + 1 == n ? 0 : i + 1; };
     auto precedes = [&](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
-    // Edge i runs from points[i] to points[i + 1]; lo_/hi_ are its ends in sweep order.
-    edgeLo_.resize(n);
-    edgeHi_.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const bool forward = precedes(points[i], points[after(i)]);
-        edgeLo_[i] = forward ? i : after(i);
-        edgeHi_[i] = forward ? after(i) : i;
-    }
-    // Events: the corners in sweep order (order_, sorted by CheckSimple); at each corner the
-    // edges leaving the sweep first, then those entering it (each corner has two edges).
-    events_.clear();
-    events_.reserve(2 * static_cast<size_t>(n));
-    for (int k : order_) {
-        const int before = k == 0 ? n - 1 : k - 1;
-        const int pair[2] = {std::min(before, k), std::max(before, k)};
-        for (int e : pair) {
-            if (edgeHi_[e] == k) {
-                events_.push_back({k, e, 0});
-            }
-        }
-        for (int e : pair) {
-            if (edgeLo_[e] == k) {
-                events_.push_back({k, e, 1});
-            }
-        }
-    }
-    // Per edge: its ends and its slope (infinite when vertical, so that a height is one
-    // multiplication), kept in the sweep's own nodes so that a comparison reads one node.
-    sweptEdges_.resize(n);
+    // Edge i runs from points[i] to points[i + 1]. Its node keeps its ends in sweep order and
+    // its slope (infinite when vertical, so that a height is one multiplication).
+    SweepTree& cut = sweepTree_;
+    cut.Reset(n);
     for (int e = 0; e < n; ++e) {
-        const Vector2& a = points[edgeLo_[e]];
-        const Vector2& b = points[edgeHi_[e]];
-        sweptEdges_[e] = {a, b, a.x == b.x ? std::numeric_limits<double>::infinity()
-                                           : (double(b.y) - a.y) / (double(b.x) - a.x), e};
+        const bool forward = precedes(points[e], points[after(e)]);
+        const Vector2& a = points[forward ? e : after(e)];
+        const Vector2& b = points[forward ? after(e) : e];
+        SweepTree::Node& node = cut.Edge(e);
+        node.a = a;
+        node.b = b;
+        node.slope = a.x == b.x ? std::numeric_limits<double>::infinity() : (double(b.y) - a.y) / (double(b.x) - a.x);
     }
 
     Vector2 sweep(0.0f);
     // Height of an edge where the sweep line stands; a vertical edge is taken at the sweep
     // point's height, clamped to its extent.
-    auto heightAt = [&](const SweptEdge& edge) -> double {
+    auto heightAt = [&](const SweepTree::Node& edge) -> double {
         const Vector2& a = edge.a;
         const Vector2& b = edge.b;
         if (a.x == b.x) {
@@ -163,10 +179,12 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         }
         return double(a.y) + (double(sweep.x) - a.x) * edge.slope;
     };
-    auto below = [&](const SweptEdge& e, const SweptEdge& f) {
-        if (e.id == f.id) {
+    auto below = [&](int i, int j) {
+        if (i == j) {
             return false;
         }
+        const SweepTree::Node& e = cut.Edge(i);
+        const SweepTree::Node& f = cut.Edge(j);
         const double he = heightAt(e), hf = heightAt(f);
         if (he != hf) {
             return he < hf;
@@ -174,13 +192,8 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         if (e.slope != f.slope) {  // order just right of the sweep
             return e.slope < f.slope;
         }
-        return e.id < f.id;
+        return i < j;
     };
-    // Each edge enters the sweep once: its nodes come from one buffer, given back at the end.
-    sweepNodes_.resize(static_cast<size_t>(n) * 80 + 1024);
-    std::pmr::monotonic_buffer_resource pool(sweepNodes_.data(), sweepNodes_.size());
-    std::pmr::set<SweptEdge, decltype(below)> cut(below, &pool);
-    std::vector<std::pmr::set<SweptEdge, decltype(below)>::iterator> where(n, cut.end());
 
     auto conflict = [&](int i, int j) {
         const int lo = std::min(i, j), hi = std::max(i, j);
@@ -205,30 +218,40 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         return false;
     };
 
-    for (const SweepEvent& event : events_) {
-        sweep = points[event.point];
-        const int e = event.edge;
-        if (event.enters) {
-            auto it = cut.insert(sweptEdges_[e]).first;
-            where[e] = it;
-            if (it != cut.begin() && conflict(std::prev(it)->id, e)) {
-                return false;
-            }
-            if (std::next(it) != cut.end() && conflict(e, std::next(it)->id)) {
-                return false;
-            }
-        } else {
-            auto it = where[e];
-            if (it == cut.end()) {
+    // The corners in sweep order (order_, sorted by CheckSimple); at each corner the edges
+    // leaving the sweep first, then those entering it (each corner has two edges).
+    for (int k : order_) {
+        sweep = points[k];
+        const int before = k == 0 ? n - 1 : k - 1;
+        const int pair[2] = {std::min(before, k), std::max(before, k)};
+        bool enters[2];
+        for (int s = 0; s < 2; ++s) {
+            const int e = pair[s];
+            const int other = e == k ? after(k) : e;  // edge e's end that is not corner k
+            enters[s] = precedes(sweep, points[other]);
+        }
+        for (int s = 0; s < 2; ++s) {
+            const int e = pair[s];
+            if (enters[s] || !cut.Contains(e)) {
                 continue;
             }
-            auto next = std::next(it);
-            const bool hasBoth = it != cut.begin() && next != cut.end();
-            const int up = hasBoth ? next->id : -1;
-            const int down = hasBoth ? std::prev(it)->id : -1;
-            cut.erase(it);
-            where[e] = cut.end();
-            if (hasBoth && conflict(down, up)) {
+            const int down = cut.Prev(e), up = cut.Next(e);
+            cut.Erase(e);
+            if (down >= 0 && up >= 0 && conflict(down, up)) {
+                return false;
+            }
+        }
+        for (int s = 0; s < 2; ++s) {
+            const int e = pair[s];
+            if (!enters[s]) {
+                continue;
+            }
+            cut.Insert(e, below);
+            const int down = cut.Prev(e), up = cut.Next(e);
+            if (down >= 0 && conflict(down, e)) {
+                return false;
+            }
+            if (up >= 0 && conflict(e, up)) {
                 return false;
             }
         }

@@ -17,11 +17,13 @@
 // should that ever fail its own check of the result, the ear clipper takes over.
 // An instance is used from one thread at a time.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "geometry/OutlineSettings.h"
+#include "geometry/TriangulatorSweepTree.h"
 #include "platform/Math.h"
 
 class Triangulator {
@@ -80,25 +82,19 @@ private:
     bool TriangulateBySweep(std::vector<int>& indices);
     bool TriangulateMonotonePiece(std::vector<int>& indices);
     std::vector<Platform::Vector2> rotated_;
-    std::vector<std::byte> sweepNodes_;
     std::vector<int> ring_, ringPos_, helper_, adjStart_, adj_, adjFill_, piece_;
     std::vector<char> isMerge_, used_;
     std::vector<std::pair<int, int>> diagonals_, sorted_, stack_;
 
-    // Sweep of the simplicity check.
+    // Sweep of the simplicity check; both sweeps keep the edges they cut in sweepTree_.
     bool SweepEdges(std::span<const Platform::Vector2> points);
-    struct SweepEvent {
-        int point;   // the corner where it happens
-        int edge;
-        int enters;  // 1: the edge starts being cut by the sweep line, 0: it stops
+    std::vector<int> order_;
+    void SortBySweepOrder(std::span<const Platform::Vector2> points);
+    struct SortItem {
+        std::uint64_t key;
+        int index;
     };
-    std::vector<int> order_, edgeLo_, edgeHi_;
-    std::vector<SweepEvent> events_;
-    // An edge as the sweeps keep it: its ends (from the one met first), its slope, its number.
-    struct SweptEdge {
-        Platform::Vector2 a, b;
-        double slope;
-        int id;
-    };
-    std::vector<SweptEdge> sweptEdges_;
+    std::vector<SortItem> sortItems_, sortSpare_;
+    using SweepTree = TriangulatorSweepTree;
+    SweepTree sweepTree_;
 };

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory_resource>
-#include <set>
 
 using Platform::Vector2;
 
@@ -45,20 +43,25 @@ bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
     auto ringNext = [n](int k) { return k + 1 == n ? 0 : k + 1; };
     auto ringPrev = [n](int k) { return k == 0 ? n - 1 : k - 1; };
     // Per edge: its upper and lower end and how far x moves per unit going down (level edges: 0).
-    sweptEdges_.resize(n);
+    SweepTree& cut = sweepTree_;
+    cut.Reset(n);
     for (int e = 0; e < n; ++e) {
         const Vector2& u = p[ring_[e]];
         const Vector2& l = p[ring_[ringNext(e)]];
-        sweptEdges_[e] = {u, l, u.y == l.y ? 0.0 : (double(l.x) - u.x) / (double(u.y) - l.y), e};
+        SweepTree::Node& node = cut.Edge(e);
+        node.a = u;
+        node.b = l;
+        node.slope = u.y == l.y ? 0.0 : (double(l.x) - u.x) / (double(u.y) - l.y);
     }
 
     // The edges cut by the sweep with the inside to their right are those running down; ordered
-    // by their x where the sweep stands. The key with id -1 stands for the corner being swept.
+    // by their x where the sweep stands. Number -1 stands for the corner being swept.
     Vector2 sweep(0.0f);
-    auto xAt = [&](const SweptEdge& edge) -> double {
-        if (edge.id < 0) {
+    auto xAt = [&](int id) -> double {
+        if (id < 0) {
             return sweep.x;
         }
+        const SweepTree::Node& edge = cut.Edge(id);
         const Vector2& u = edge.a;
         const Vector2& l = edge.b;
         if (sweep.y >= u.y) {
@@ -71,59 +74,44 @@ bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
         }
         return double(u.x) + (double(u.y) - sweep.y) * edge.slope;
     };
-    auto left = [&](const SweptEdge& a, const SweptEdge& b) {
-        if (a.id == b.id) {
+    auto left = [&](int a, int b) {
+        if (a == b) {
             return false;
         }
         const double xa = xAt(a), xb = xAt(b);
         if (xa != xb) {
             return xa < xb;
         }
-        if (a.id < 0 || b.id < 0) {
-            return b.id < 0;  // an edge through the corner itself counts as left of it
+        if (a < 0 || b < 0) {
+            return b < 0;  // an edge through the corner itself counts as left of it
         }
         // Just below the sweep point: the edge moving less to the right is left.
-        const bool levelA = a.a.y == a.b.y, levelB = b.a.y == b.b.y;
+        const SweepTree::Node& ea = cut.Edge(a);
+        const SweepTree::Node& eb = cut.Edge(b);
+        const bool levelA = ea.a.y == ea.b.y, levelB = eb.a.y == eb.b.y;
         if (levelA != levelB) {
             return levelB;
         }
-        if (a.slope != b.slope) {
-            return a.slope < b.slope;
+        if (ea.slope != eb.slope) {
+            return ea.slope < eb.slope;
         }
-        return a.id < b.id;
+        return a < b;
     };
-    // Each edge enters the sweep once: its nodes come from one buffer, given back at the end.
-    sweepNodes_.resize(static_cast<size_t>(n) * 80 + 1024);
-    std::pmr::monotonic_buffer_resource pool(sweepNodes_.data(), sweepNodes_.size());
-    std::pmr::set<SweptEdge, decltype(left)> cut(left, &pool);
-    std::vector<std::pmr::set<SweptEdge, decltype(left)>::iterator> where(n, cut.end());
     helper_.assign(n, -1);
     isMerge_.assign(n, 0);
     diagonals_.clear();
 
-    auto leftOf = [&]() -> int {
-        auto it = cut.lower_bound(SweptEdge{sweep, sweep, 0.0, -1});
-        if (it == cut.begin()) {
-            return -1;
-        }
-        return std::prev(it)->id;
-    };
+    auto leftOf = [&]() -> int { return cut.LastBeforeKey(left); };
     auto insert = [&](int e, int corner) {
-        where[e] = cut.insert(sweptEdges_[e]).first;
+        cut.Insert(e, left);
         helper_[e] = corner;
     };
-    auto remove = [&](int e) {
-        if (where[e] != cut.end()) {
-            cut.erase(where[e]);
-            where[e] = cut.end();
-        }
-    };
+    auto remove = [&](int e) { cut.Erase(e); };
     auto diagonalToHelperIfMerge = [&](int e, int corner) {
         if (e >= 0 && helper_[e] >= 0 && isMerge_[helper_[e]]) {
             diagonals_.push_back({ring_[corner], ring_[helper_[e]]});
         }
     };
-
     for (int corner : order_) {
         const int k = ringPos_[corner];
         const int v = corner;

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <boost/json.hpp>
 
 #include "geometry/OutlineSettings.h"
+#include "geometry/TriangulatorSweepTree.h"
 #include "platform/Log.h"
 
 using Platform::Vector2;
@@ -332,17 +334,22 @@ std::string GridText(const std::vector<Vector2>& p) {
     return text;
 }
 
-TEST(TriangulatorCrossingCheck, AgreesWithEveryPairOnSmallGridOutlines) {
-    // Corners on a 5 x 5 grid: collinear runs, corners on edges, crossings and folds abound.
-    std::mt19937 rng(20261225);
-    std::uniform_int_distribution<int> coordinate(0, 4);
+// Random outlines with corners on a 5 x 5 grid from (low, low): collinear runs, corners on edges,
+// crossings and folds abound. With zeroSign, a zero coordinate is written as -0 half the time
+// (the sweep order must take -0 and 0 as one).
+void ExpectCheckAgreesWithEveryPair(int low, bool zeroSign, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coordinate(low, low + 4);
+    std::bernoulli_distribution negative(0.5);
+    auto value = [&](int c) { return c == 0 && zeroSign && negative(rng) ? -0.0f : static_cast<float>(c); };
     std::uniform_int_distribution<int> size(3, 9);
     int simple = 0, refused = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<Vector2> p;
         const int n = size(rng);
         for (int i = 0; i < n; ++i) {
-            const Vector2 q(static_cast<float>(coordinate(rng)), static_cast<float>(coordinate(rng)));
+            const int x = coordinate(rng), y = coordinate(rng);
+            const Vector2 q(value(x), value(y));
             if (p.empty() || !(p.back() == q)) p.push_back(q);
         }
         while (p.size() > 1 && p.back() == p.front()) p.pop_back();
@@ -375,6 +382,12 @@ TEST(TriangulatorCrossingCheck, AgreesWithEveryPairOnSmallGridOutlines) {
     EXPECT_GT(refused, 100);
 }
 
+TEST(TriangulatorCrossingCheck, AgreesWithEveryPairOnSmallGridOutlines) { ExpectCheckAgreesWithEveryPair(0, false, 20261225); }
+
+TEST(TriangulatorCrossingCheck, AgreesWithEveryPairAroundTheOriginWithNegativeZeros) {
+    ExpectCheckAgreesWithEveryPair(-2, true, 1225);
+}
+
 TEST(TriangulatorCrossingCheck, FindsOneCrossingAmongManyEdgesNearTheCentre) {
     // A star whose inner corners crowd the centre; two neighbouring spikes swapped cross.
     std::vector<Vector2> star;
@@ -390,6 +403,52 @@ TEST(TriangulatorCrossingCheck, FindsOneCrossingAmongManyEdgesNearTheCentre) {
     Platform::ScopedLogCapture log;
     EXPECT_TRUE(triangulator.Triangulate(star).empty());
     EXPECT_TRUE(log.Contains("cross")) << triangulator.LastError();
+}
+
+// ---- the sweeps' ordered set of edges ----
+
+TEST(TriangulatorSweepTree, KeepsTheOrderAndNeighboursOfAnOrderedSetThroughRandomInsertsAndErases) {
+    // Edges numbered 0..n-1 ordered by a key of their own (ties by number), beside std::set.
+    const int n = 400;
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> pick(0, n - 1), keyOf(0, 60);
+    std::vector<int> key(n);
+    for (int& k : key) k = keyOf(rng);
+    int query = 0;
+    auto less = [&](int a, int b) {
+        const int ka = a < 0 ? query : key[a], kb = b < 0 ? query : key[b];
+        if (ka != kb) return ka < kb;
+        if (a < 0 || b < 0) return b < 0;  // an edge with the searched key counts as before it
+        return a < b;
+    };
+    auto setLess = [&](int a, int b) { return less(a, b); };
+    std::set<int, decltype(setLess)> expected(setLess);
+    TriangulatorSweepTree tree;
+    tree.Reset(n);
+    for (int step = 0; step < 20000; ++step) {
+        const int e = pick(rng);
+        if (expected.count(e) != 0) {
+            ASSERT_TRUE(tree.Contains(e));
+            expected.erase(e);
+            tree.Erase(e);
+        } else {
+            ASSERT_FALSE(tree.Contains(e));
+            expected.insert(e);
+            tree.Insert(e, less);
+        }
+        if (step % 97 != 0 && step < 19990) continue;
+        // Walk the tree both ways from its ends, found through the neighbours of any member.
+        if (expected.empty()) continue;
+        int first = *expected.rbegin();
+        for (int p = tree.Prev(first), steps = 0; p >= 0 && steps <= n; p = tree.Prev(p), ++steps) first = p;
+        std::vector<int> forward;
+        for (int e2 = first; e2 >= 0 && forward.size() <= static_cast<size_t>(n); e2 = tree.Next(e2)) forward.push_back(e2);
+        ASSERT_EQ(forward, std::vector<int>(expected.begin(), expected.end())) << "step " << step;
+        query = keyOf(rng);
+        auto it = expected.lower_bound(-1);
+        const int want = it == expected.begin() ? -1 : *std::prev(it);
+        EXPECT_EQ(tree.LastBeforeKey(less), want) << "step " << step << " key " << query;
+    }
 }
 
 // ---- the cap on outline points ----
