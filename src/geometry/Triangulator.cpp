@@ -57,6 +57,23 @@ int GridCell(float v, float min, float inverseCell, int cells) {
 
 std::string PointText(const Vector2& p) { return Join({"(", std::to_string(p.x), ", ", std::to_string(p.y), ")"}); }
 
+// Height of an edge where a vertical sweep line through `at` stands; a vertical edge is taken at
+// the point's height, clamped to its extent.
+double HeightAt(const TriangulatorSweepTree::Node& edge, const Vector2& at) {
+    const Vector2& a = edge.a;
+    const Vector2& b = edge.b;
+    if (a.x == b.x) {
+        return std::clamp(double(at.y), double(a.y), double(b.y));
+    }
+    if (at.x <= a.x) {
+        return a.y;
+    }
+    if (at.x >= b.x) {
+        return b.y;
+    }
+    return double(a.y) + (double(at.x) - a.x) * edge.slope;
+}
+
 }  // namespace
 
 Triangulator::Triangulator() : maxPoints_(Velto::OutlineSettings::Active().maxOutlinePoints) {}
@@ -163,22 +180,7 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
     }
 
     Vector2 sweep(0.0f);
-    // Height of an edge where the sweep line stands; a vertical edge is taken at the sweep
-    // point's height, clamped to its extent.
-    auto heightAt = [&](const SweepTree::Node& edge) -> double {
-        const Vector2& a = edge.a;
-        const Vector2& b = edge.b;
-        if (a.x == b.x) {
-            return std::clamp(double(sweep.y), double(a.y), double(b.y));
-        }
-        if (sweep.x <= a.x) {
-            return a.y;
-        }
-        if (sweep.x >= b.x) {
-            return b.y;
-        }
-        return double(a.y) + (double(sweep.x) - a.x) * edge.slope;
-    };
+    auto heightAt = [&](const SweepTree::Node& edge) { return HeightAt(edge, sweep); };
     auto below = [&](int i, int j) {
         if (i == j) {
             return false;
@@ -219,7 +221,16 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
     };
 
     // The corners in sweep order (order_, sorted by CheckSimple); at each corner the edges
-    // leaving the sweep first, then those entering it (each corner has two edges).
+    // leaving the sweep first, then those entering it (each corner has two edges). For a large
+    // outline the same sweep cuts it into monotone pieces (CutAt), told the edge just below the
+    // corner: the edges cut are ordered as long as none crossed so far, and a crossing ends the
+    // sweep.
+    if (cutting_) {
+        helper_.assign(n, -1);
+        isMerge_.assign(n, 0);
+        diagonals_.clear();
+        cutOk_ = true;
+    }
     for (int k : order_) {
         sweep = points[k];
         const int before = k == 0 ? n - 1 : k - 1;
@@ -230,23 +241,51 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
             const int other = e == k ? after(k) : e;  // edge e's end that is not corner k
             enters[s] = precedes(sweep, points[other]);
         }
+        // Corner k's edges are neighbours in the order where the sweep stands on k (a third
+        // edge through k touches them, and is found beside them): those leaving leave a gap
+        // between the edges just below and above k, and those entering fill it.
+        int gapBelow = -1, gapAbove = -1;
+        bool gap = false;
         for (int s = 0; s < 2; ++s) {
             const int e = pair[s];
             if (enters[s] || !cut.Contains(e)) {
                 continue;
             }
             const int down = cut.Prev(e), up = cut.Next(e);
+            const int sibling = pair[1 - s];
+            if (down != sibling) {
+                gapBelow = down;
+            }
+            if (up != sibling) {
+                gapAbove = up;
+            }
+            gap = true;
             cut.Erase(e);
             if (down >= 0 && up >= 0 && conflict(down, up)) {
                 return false;
             }
         }
+        int first = -1;  // the edge entering first
         for (int s = 0; s < 2; ++s) {
             const int e = pair[s];
             if (!enters[s]) {
                 continue;
             }
-            cut.Insert(e, below);
+            if (gap) {
+                if (gapBelow >= 0) {
+                    cut.InsertAfter(e, gapBelow);
+                } else {
+                    cut.InsertBefore(e, gapAbove);
+                }
+            } else if (first >= 0) {
+                if (below(e, first)) {
+                    cut.InsertBefore(e, first);
+                } else {
+                    cut.InsertAfter(e, first);
+                }
+            } else {
+                cut.Insert(e, below);
+            }
             const int down = cut.Prev(e), up = cut.Next(e);
             if (down >= 0 && conflict(down, e)) {
                 return false;
@@ -254,6 +293,13 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
             if (up >= 0 && conflict(e, up)) {
                 return false;
             }
+            if (first < 0) {
+                first = e;
+                gapBelow = gap ? gapBelow : down;  // the second goes beside the first
+            }
+        }
+        if (cutting_ && cutOk_) {
+            cutOk_ = CutAt(k, points, gapBelow);
         }
     }
     return true;
@@ -450,16 +496,20 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> given) {
         }
     }
     std::span<const Vector2> points = cleaned ? std::span<const Vector2>(cleaned_) : given;
+    const int n = static_cast<int>(points.size());
+    double area = 0;
+    for (int p = n - 1, q = 0; q < n; p = q++) {
+        area += double(points[p].x) * points[q].y - double(points[q].x) * points[p].y;
+    }
+    // Large outlines are cut into monotone pieces by the crossing check's own sweep.
+    cutting_ = static_cast<size_t>(n) >= sweepFrom_ && area != 0;
+    counterClockwise_ = area > 0;
+    cutOk_ = false;
     if (!CheckSimple(points)) {
         Warn(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
         return indices;
     }
-    const int n = static_cast<int>(points.size());
     points_.assign(points.begin(), points.end());
-    double area = 0;
-    for (int p = n - 1, q = 0; q < n; p = q++) {
-        area += double(points_[p].x) * points_[q].y - double(points_[q].x) * points_[p].y;
-    }
     if (area == 0) {
         lastError_ = "outline has no area";
         Warn(Join({"[Triangulator.Triangulate] no floor: ", lastError_}));
@@ -483,7 +533,7 @@ std::vector<int> Triangulator::Triangulate(std::span<const Vector2> given) {
     };
     if (static_cast<size_t>(n) >= sweepFrom_) {
         indices.reserve(static_cast<size_t>(n - 2) * 3);
-        if (TriangulateBySweep(indices) && CoversArea(indices, std::fabs(area))) {
+        if (cutOk_ && TriangulateBySweep(indices) && CoversArea(indices, std::fabs(area))) {
             lastUsedSweep_ = true;
             finish(indices);
             return indices;

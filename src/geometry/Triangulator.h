@@ -79,10 +79,15 @@ private:
     // Monotone pieces (TriangulatorSweep.cpp).
     size_t sweepFrom_ = 64;
     bool lastUsedSweep_ = false;
+    bool cutting_ = false;           // the crossing check's sweep also cuts monotone pieces
+    bool counterClockwise_ = true;   // the outline's turn (its area's sign)
+    bool cutOk_ = false;             // the cut found every diagonal
+    // below: the edge cut by the sweep just below the corner (-1: none).
+    bool CutAt(int corner, std::span<const Platform::Vector2> points, int below);
     bool TriangulateBySweep(std::vector<int>& indices);
     bool TriangulateMonotonePiece(std::vector<int>& indices);
     std::vector<Platform::Vector2> rotated_;
-    std::vector<int> ring_, ringPos_, helper_, adjStart_, adj_, adjFill_, piece_;
+    std::vector<int> ring_, helper_, adjStart_, adj_, adjFill_, piece_;
     std::vector<char> isMerge_, used_;
     std::vector<std::pair<int, int>> diagonals_, sorted_, stack_;
 

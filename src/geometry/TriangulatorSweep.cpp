@@ -22,10 +22,65 @@ bool Above(const Vector2& a, const Vector2& b) { return a.y > b.y || (a.y == b.y
 
 }  // namespace
 
+// One corner of the monotone cut, met by the crossing check's sweep (de Berg et al., 3.2, turned
+// a quarter: the sweep runs along x, so "left of" is "below"). Corners and edges are the outline's own numbers; an
+// edge's helper is the corner last seen with the edge as the nearest one below it.
+bool Triangulator::CutAt(int v, std::span<const Vector2> points, int below) {
+    const int n = static_cast<int>(points.size());
+    const Vector2& sweep = points[v];
+    const int before = v == 0 ? n - 1 : v - 1, after = v + 1 == n ? 0 : v + 1;
+    // Counter-clockwise neighbours, and the edges from prev to v and from v to next.
+    const int prev = counterClockwise_ ? before : after, next = counterClockwise_ ? after : before;
+    const int edgeIn = counterClockwise_ ? before : v, edgeOut = counterClockwise_ ? v : before;
+    auto precedes = [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    const bool prevLater = precedes(sweep, points[prev]), nextLater = precedes(sweep, points[next]);
+    const bool convex = Cross(points[prev], sweep, points[next]) > 0;
+    auto diagonalToHelperIfMerge = [&](int e) {
+        const int h = helper_[e];
+        if (h >= 0 && isMerge_[h]) {
+            diagonals_.push_back({v, h});
+        }
+    };
+    if (prevLater && nextLater) {
+        if (!convex) {  // split: joined to the corner last seen between its neighbours
+            const int e = below;
+            if (e < 0 || helper_[e] < 0) {
+                return false;
+            }
+            diagonals_.push_back({v, helper_[e]});
+            helper_[e] = v;
+        }
+        helper_[edgeOut] = v;
+    } else if (!prevLater && !nextLater) {
+        diagonalToHelperIfMerge(edgeIn);
+        if (!convex) {  // merge
+            isMerge_[v] = 1;
+            const int e = below;
+            if (e < 0) {
+                return false;
+            }
+            diagonalToHelperIfMerge(e);
+            helper_[e] = v;
+        }
+    } else if (!prevLater) {  // the inside is above: the chain goes on from prev to next
+        diagonalToHelperIfMerge(edgeIn);
+        helper_[edgeOut] = v;
+    } else {  // the inside is below
+        const int e = below;
+        if (e < 0) {
+            return false;
+        }
+        diagonalToHelperIfMerge(e);
+        helper_[e] = v;
+    }
+    return true;
+}
+
+// The pieces between the outline's edges and the diagonals of the cut, each triangulated.
 bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
     const int n = static_cast<int>(points_.size());
-    // The sweep runs along x, in the order the simplicity check sorted the corners (order_: by
-    // x, then y); turned a quarter clockwise, (x, y) -> (y, -x), that is from the top down.
+    // The pieces are monotone along x; turned a quarter clockwise, (x, y) -> (y, -x), that is
+    // from the top down, as their triangulation walks them.
     rotated_.resize(n);
     for (int i = 0; i < n; ++i) {
         rotated_[i] = Vector2(points_[i].y, -points_[i].x);
@@ -33,129 +88,12 @@ bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
     const std::vector<Vector2>& p = rotated_;
     // ring_[k]: the k-th corner counter-clockwise; edge k runs from ring_[k] to ring_[k + 1].
     ring_.resize(n);
-    ringPos_.resize(n);
     int start = 0;
     for (int k = 0; k < n; ++k) {
         ring_[k] = start;
-        ringPos_[start] = k;
         start = next_[start];
     }
     auto ringNext = [n](int k) { return k + 1 == n ? 0 : k + 1; };
-    auto ringPrev = [n](int k) { return k == 0 ? n - 1 : k - 1; };
-    // Per edge: its upper and lower end and how far x moves per unit going down (level edges: 0).
-    SweepTree& cut = sweepTree_;
-    cut.Reset(n);
-    for (int e = 0; e < n; ++e) {
-        const Vector2& u = p[ring_[e]];
-        const Vector2& l = p[ring_[ringNext(e)]];
-        SweepTree::Node& node = cut.Edge(e);
-        node.a = u;
-        node.b = l;
-        node.slope = u.y == l.y ? 0.0 : (double(l.x) - u.x) / (double(u.y) - l.y);
-    }
-
-    // The edges cut by the sweep with the inside to their right are those running down; ordered
-    // by their x where the sweep stands. Number -1 stands for the corner being swept.
-    Vector2 sweep(0.0f);
-    auto xAt = [&](int id) -> double {
-        if (id < 0) {
-            return sweep.x;
-        }
-        const SweepTree::Node& edge = cut.Edge(id);
-        const Vector2& u = edge.a;
-        const Vector2& l = edge.b;
-        if (sweep.y >= u.y) {
-            // A level edge is cut only while the sweep stands on it.
-            return u.y == l.y ? std::clamp(double(sweep.x), double(std::min(u.x, l.x)), double(std::max(u.x, l.x)))
-                              : double(u.x);
-        }
-        if (sweep.y <= l.y) {
-            return l.x;
-        }
-        return double(u.x) + (double(u.y) - sweep.y) * edge.slope;
-    };
-    auto left = [&](int a, int b) {
-        if (a == b) {
-            return false;
-        }
-        const double xa = xAt(a), xb = xAt(b);
-        if (xa != xb) {
-            return xa < xb;
-        }
-        if (a < 0 || b < 0) {
-            return b < 0;  // an edge through the corner itself counts as left of it
-        }
-        // Just below the sweep point: the edge moving less to the right is left.
-        const SweepTree::Node& ea = cut.Edge(a);
-        const SweepTree::Node& eb = cut.Edge(b);
-        const bool levelA = ea.a.y == ea.b.y, levelB = eb.a.y == eb.b.y;
-        if (levelA != levelB) {
-            return levelB;
-        }
-        if (ea.slope != eb.slope) {
-            return ea.slope < eb.slope;
-        }
-        return a < b;
-    };
-    helper_.assign(n, -1);
-    isMerge_.assign(n, 0);
-    diagonals_.clear();
-
-    auto leftOf = [&]() -> int { return cut.LastBeforeKey(left); };
-    auto insert = [&](int e, int corner) {
-        cut.Insert(e, left);
-        helper_[e] = corner;
-    };
-    auto remove = [&](int e) { cut.Erase(e); };
-    auto diagonalToHelperIfMerge = [&](int e, int corner) {
-        if (e >= 0 && helper_[e] >= 0 && isMerge_[helper_[e]]) {
-            diagonals_.push_back({ring_[corner], ring_[helper_[e]]});
-        }
-    };
-    for (int corner : order_) {
-        const int k = ringPos_[corner];
-        const int v = corner;
-        sweep = p[v];
-        const int kp = ringPrev(k), kn = ringNext(k);
-        const Vector2& prev = p[ring_[kp]];
-        const Vector2& next = p[ring_[kn]];
-        const bool prevBelow = Above(sweep, prev), nextBelow = Above(sweep, next);
-        const bool convex = Cross(prev, sweep, next) > 0;
-        if (prevBelow && nextBelow) {
-            if (!convex) {  // split: joined to the corner last seen between its neighbours
-                const int e = leftOf();
-                if (e < 0) {
-                    return false;
-                }
-                diagonals_.push_back({v, ring_[helper_[e]]});
-                helper_[e] = k;
-            }
-            insert(k, k);
-        } else if (!prevBelow && !nextBelow) {
-            diagonalToHelperIfMerge(kp, k);
-            remove(kp);
-            if (!convex) {  // merge
-                isMerge_[k] = 1;
-                const int e = leftOf();
-                if (e < 0) {
-                    return false;
-                }
-                diagonalToHelperIfMerge(e, k);
-                helper_[e] = k;
-            }
-        } else if (!prevBelow) {  // on a chain running down: the inside is to the right
-            diagonalToHelperIfMerge(kp, k);
-            remove(kp);
-            insert(k, k);
-        } else {  // on a chain running up: the inside is to the left
-            const int e = leftOf();
-            if (e < 0) {
-                return false;
-            }
-            diagonalToHelperIfMerge(e, k);
-            helper_[e] = k;
-        }
-    }
 
     // The pieces: walk the faces of the outline's edges and the diagonals, each corner's
     // neighbours sorted counter-clockwise; from a half-edge a->b the face goes on to the neighbour

@@ -4,8 +4,8 @@
 // working set stays small (a star's sweep holds half its edges at once; std::set's nodes of
 // three pointers beside the key, spread over a buffer of their own, fell out of the core's cache
 // at 5,000 corners). Each node keeps the edge's ends and slope, the one thing an order
-// comparison reads. The order is given by the caller at each insert and search, as less(a, b) on
-// edge numbers; the caller's key for a search has number -1.
+// comparison reads. The order is given by the caller at each search, as less(a, b) on edge
+// numbers; where the caller knows an edge's neighbour it inserts it beside that one.
 #include <cstdint>
 #include <vector>
 
@@ -45,19 +45,7 @@ public:
             goLeft = less(z, x);
             x = goLeft ? nodes_[x].left : nodes_[x].right;
         }
-        Node& node = nodes_[z];
-        node.parent = y;
-        node.left = node.right = nil_;
-        node.red = 1;
-        node.in = 1;
-        if (y == nil_) {
-            root_ = z;
-        } else if (goLeft) {
-            nodes_[y].left = z;
-        } else {
-            nodes_[y].right = z;
-        }
-        InsertFixup(z);
+        Attach(z, y, goLeft);
     }
 
     void Erase(int z) {
@@ -119,22 +107,52 @@ public:
         }
         return y == nil_ ? -1 : y;
     }
-    // The last edge e with less(e, -1), -1 when there is none.
-    template <class Less>
-    int LastBeforeKey(const Less& less) const {
-        int found = -1, x = root_;
-        while (x != nil_) {
-            if (less(x, -1)) {
-                found = x;
-                x = nodes_[x].right;
+    // Edge z put just after edge p in the order (p = -1: first), or just before edge q (q = -1:
+    // last), where the caller knows it belongs: no comparisons.
+    void InsertAfter(int z, int p) {
+        if (p < 0) {
+            if (root_ == nil_) {
+                Attach(z, nil_, false);
             } else {
-                x = nodes_[x].left;
+                Attach(z, Minimum(root_), true);
             }
+        } else if (nodes_[p].right == nil_) {
+            Attach(z, p, false);
+        } else {
+            Attach(z, Minimum(nodes_[p].right), true);
         }
-        return found;
+    }
+    void InsertBefore(int z, int q) {
+        if (q < 0) {
+            if (root_ == nil_) {
+                Attach(z, nil_, false);
+            } else {
+                Attach(z, Maximum(root_), false);
+            }
+        } else if (nodes_[q].left == nil_) {
+            Attach(z, q, true);
+        } else {
+            Attach(z, Maximum(nodes_[q].left), false);
+        }
     }
 
 private:
+    // z as a new leaf under y (nil_: the root), on its left or right, and the tree rebalanced.
+    void Attach(int z, int y, bool onLeft) {
+        Node& node = nodes_[z];
+        node.parent = y;
+        node.left = node.right = nil_;
+        node.red = 1;
+        node.in = 1;
+        if (y == nil_) {
+            root_ = z;
+        } else if (onLeft) {
+            nodes_[y].left = z;
+        } else {
+            nodes_[y].right = z;
+        }
+        InsertFixup(z);
+    }
     int Minimum(int x) const {
         while (nodes_[x].left != nil_) {
             x = nodes_[x].left;

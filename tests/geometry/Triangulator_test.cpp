@@ -408,21 +408,15 @@ TEST(TriangulatorCrossingCheck, FindsOneCrossingAmongManyEdgesNearTheCentre) {
 // ---- the sweeps' ordered set of edges ----
 
 TEST(TriangulatorSweepTree, KeepsTheOrderAndNeighboursOfAnOrderedSetThroughRandomInsertsAndErases) {
-    // Edges numbered 0..n-1 ordered by a key of their own (ties by number), beside std::set.
+    // Edges numbered 0..n-1 ordered by a key of their own (ties by number), beside std::set;
+    // inserts go by search, or beside a neighbour the test looks up in the set.
     const int n = 400;
     std::mt19937 rng(77);
-    std::uniform_int_distribution<int> pick(0, n - 1), keyOf(0, 60);
+    std::uniform_int_distribution<int> pick(0, n - 1), keyOf(0, 60), how(0, 2);
     std::vector<int> key(n);
     for (int& k : key) k = keyOf(rng);
-    int query = 0;
-    auto less = [&](int a, int b) {
-        const int ka = a < 0 ? query : key[a], kb = b < 0 ? query : key[b];
-        if (ka != kb) return ka < kb;
-        if (a < 0 || b < 0) return b < 0;  // an edge with the searched key counts as before it
-        return a < b;
-    };
-    auto setLess = [&](int a, int b) { return less(a, b); };
-    std::set<int, decltype(setLess)> expected(setLess);
+    auto less = [&](int a, int b) { return key[a] != key[b] ? key[a] < key[b] : a < b; };
+    std::set<int, decltype(less)> expected(less);
     TriangulatorSweepTree tree;
     tree.Reset(n);
     for (int step = 0; step < 20000; ++step) {
@@ -433,21 +427,23 @@ TEST(TriangulatorSweepTree, KeepsTheOrderAndNeighboursOfAnOrderedSetThroughRando
             tree.Erase(e);
         } else {
             ASSERT_FALSE(tree.Contains(e));
-            expected.insert(e);
-            tree.Insert(e, less);
+            const auto at = expected.insert(e).first;
+            const int before = at == expected.begin() ? -1 : *std::prev(at);
+            const int after = std::next(at) == expected.end() ? -1 : *std::next(at);
+            switch (how(rng)) {
+                case 0: tree.Insert(e, less); break;
+                case 1: tree.InsertAfter(e, before); break;
+                default: tree.InsertBefore(e, after); break;
+            }
         }
         if (step % 97 != 0 && step < 19990) continue;
-        // Walk the tree both ways from its ends, found through the neighbours of any member.
         if (expected.empty()) continue;
+        // Walk the tree both ways from one member, bounded so that a broken link fails.
         int first = *expected.rbegin();
         for (int p = tree.Prev(first), steps = 0; p >= 0 && steps <= n; p = tree.Prev(p), ++steps) first = p;
         std::vector<int> forward;
         for (int e2 = first; e2 >= 0 && forward.size() <= static_cast<size_t>(n); e2 = tree.Next(e2)) forward.push_back(e2);
         ASSERT_EQ(forward, std::vector<int>(expected.begin(), expected.end())) << "step " << step;
-        query = keyOf(rng);
-        auto it = expected.lower_bound(-1);
-        const int want = it == expected.begin() ? -1 : *std::prev(it);
-        EXPECT_EQ(tree.LastBeforeKey(less), want) << "step " << step << " key " << query;
     }
 }
 
