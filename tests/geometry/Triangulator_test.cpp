@@ -117,6 +117,51 @@ std::vector<Vector2> Star(int n, unsigned seed) {
     return out;
 }
 
+// A star like a worst-case plan: inner corners crowd the centre (0.2 to 0.6 against spikes of 5).
+std::vector<Vector2> CrowdedStar(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> inner(0.2f, 0.6f);
+    std::vector<Vector2> out;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float r = i % 2 == 0 ? 5.0f : inner(rng);
+        out.emplace_back(r * std::cos(angle), r * std::sin(angle));
+    }
+    return out;
+}
+
+// An L-shaped room with n corners spread evenly over its six walls: long collinear runs, many
+// corners sharing an x or a y, vertical and level edges.
+std::vector<Vector2> LWalls(int n) {
+    const std::vector<Vector2> corners{{0, 0}, {6, 0}, {6, 3}, {3, 3}, {3, 6}, {0, 6}};
+    std::vector<Vector2> out;
+    for (int i = 0; i < n; ++i) {
+        float d = 24.0f * static_cast<float>(i) / static_cast<float>(n);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const Vector2 a = corners[k], b = corners[(k + 1) % corners.size()];
+            const float length = glm::length(b - a);
+            if (d < length) {
+                out.push_back(a + (b - a) * (d / length));
+                break;
+            }
+            d -= length;
+        }
+    }
+    return out;
+}
+
+// Steps of one by one going up and right, closed by a long edge back: vertical edges at the x
+// of other corners throughout.
+std::vector<Vector2> Staircase(int steps) {
+    std::vector<Vector2> out{{0, 0}};
+    for (int i = 0; i < steps; ++i) {
+        out.emplace_back(static_cast<float>(i + 1), static_cast<float>(i));
+        out.emplace_back(static_cast<float>(i + 1), static_cast<float>(i + 1));
+    }
+    out.emplace_back(0, static_cast<float>(steps));
+    return out;
+}
+
 struct OutlineCase {
     std::string name;
     std::vector<Vector2> points;
@@ -155,6 +200,10 @@ std::vector<OutlineCase> Outlines() {
     both("star_50", Star(50, 1));
     both("star_200", Star(200, 2));
     both("star_1000", Star(1000, 3));
+    // Sizes past the sweep's threshold, in the shapes the benchmark times.
+    both("crowded_star_400", CrowdedStar(400, 8));
+    both("l_walls_240", LWalls(240));
+    both("staircase_40", Staircase(40));
     return cases;
 }
 
@@ -283,6 +332,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"l_shape_closed", {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 5}, {0, 5}, {0, 0}}, 4},
                       RepeatCase{"triangle_closed", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 1}),
     [](const auto& info) { return info.param.name; });
+
+// Outlines large enough for the sweep's own path (crossing check and monotone cut in one pass)
+// that are not simple: refused like small ones, never triangulated.
+TEST(TriangulatorBadOutline, LargeOutlinesThatAreNotSimpleAreRefusedOnTheSweepsPath) {
+    struct Case {
+        std::string name;
+        std::vector<Vector2> points;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    {
+        // An inner corner moved onto the middle of the next spike's outer edge.
+        std::vector<Vector2> p = CrowdedStar(400, 11);
+        p[101] = (p[102] + p[103]) * 0.5f;
+        cases.push_back({"corner_on_an_edge", p, "cross"});
+    }
+    {
+        std::vector<Vector2> p = CrowdedStar(400, 12);
+        std::swap(p[201], p[203]);
+        cases.push_back({"spikes_crossing", p, "cross"});
+    }
+    {
+        std::vector<Vector2> p = LWalls(240);
+        p[150] = p[30];
+        cases.push_back({"a_corner_twice", p, "repeats point"});
+    }
+    {
+        // A wall point pulled back along the wall over its neighbour: the outline folds back.
+        std::vector<Vector2> p = LWalls(240);
+        p[5] = p[3] - (p[4] - p[3]);
+        cases.push_back({"folding_back_along_a_wall", p, "outline"});
+    }
+    {
+        std::vector<Vector2> p = Staircase(40);
+        p[42] = Vector2(23, 22.5f);  // a step's corner (21, 21) pulled out through the next step
+        cases.push_back({"step_through_a_step", p, "cross"});
+    }
+    for (const Case& c : cases) {
+        for (const bool reversed : {false, true}) {
+            Platform::ScopedLogCapture log;
+            Triangulator triangulator;
+            ASSERT_GE(c.points.size(), triangulator.SweepFrom()) << c.name;
+            const std::vector<Vector2> points = reversed ? Reversed(c.points) : c.points;
+            EXPECT_TRUE(triangulator.Triangulate(points).empty()) << c.name << (reversed ? " reversed" : "");
+            EXPECT_EQ(log.Count("[Triangulator.Triangulate]"), 1u) << c.name;
+            EXPECT_TRUE(log.Contains(c.reason)) << c.name << ": " << triangulator.LastError();
+        }
+    }
+}
 
 // ---- the crossing check against every pair of edges ----
 
