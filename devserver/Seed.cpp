@@ -1,9 +1,11 @@
 // The demo housing project "De Kaden": dwellings on one street, each with a bathroom (L-shaped floor
-// plan), a kitchen (floor plan) and a toilet (box room), a reference dwelling for planners, two
+// plan), a kitchen and a narrow toilet (floor plans too), a reference dwelling for planners, two
 // designs per room, the project's questions with priced answers, and the accounts of the seed
-// settings. Floor plans are millimetres; product poses are metres in the room's space (floor-plan
-// x and y become scene x and z).
+// settings. Floor plans are millimetres, centred on the origin; product poses are metres in the
+// room's space (floor-plan x and y become scene x and z).
+#include <algorithm>
 #include <future>
+#include <initializer_list>
 
 #include "Internal.h"
 #include "MeshGenerator.h"
@@ -88,34 +90,58 @@ json::object Design(const std::string& id, const std::string& name, double price
             {"limitations", SeedData::Limitations(ids, disabled)}};
 }
 
-// Bathroom: an L of 2.8 x 1.5 m with a 1.2 x 0.9 m wing for the shower.
-json::value BathroomPlan() {
-    json::array points;
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{2800, 0}, std::pair{2800, 2400}, std::pair{1600, 2400},
-                        std::pair{1600, 1500}, std::pair{0, 1500}}) {
-        points.push_back(json::object{{"X", x}, {"Y", y}});
+// A floor plan drawn from its corner (millimetres, x to the right, y into the room), stored with
+// its bounding box centred on the origin: the room is built where its numbers say, and the app
+// lights it, probes it and turns the camera around (0, y, 0), so a plan around the origin stands in
+// the middle of the view.
+struct Plan {
+    json::value dimensions;
+    V3 centre;  // the bounding box's centre in the drawn numbers, in metres (x, 0, y)
+};
+
+Plan CentredPlan(std::initializer_list<std::pair<int, int>> corners) {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool first = true;
+    for (auto [x, y] : corners) {
+        minX = first ? x : std::min(minX, x), maxX = first ? x : std::max(maxX, x);
+        minY = first ? y : std::min(minY, y), maxY = first ? y : std::max(maxY, y);
+        first = false;
     }
-    return json::object{{"H", 2600}, {"points", std::move(points)}};
+    const int cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
+    json::array points;
+    for (auto [x, y] : corners) points.push_back(json::object{{"X", x - cx}, {"Y", y - cy}});
+    return {json::object{{"H", 2600}, {"points", std::move(points)}}, V3{cx / 1000.0, 0, cy / 1000.0}};
 }
 
-json::value KitchenPlan() {
-    json::array points;
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{3600, 0}, std::pair{3600, 2600}, std::pair{400, 2600},
-                        std::pair{400, 2300}, std::pair{0, 2300}}) {
-        points.push_back(json::object{{"X", x}, {"Y", y}});
-    }
-    return json::object{{"H", 2600}, {"points", std::move(points)}};
+// Bathroom: an L of 2.8 x 1.5 m with a 1.2 x 0.9 m wing for the shower.
+Plan BathroomPlan() {
+    return CentredPlan({{0, 0}, {2800, 0}, {2800, 2400}, {1600, 2400}, {1600, 1500}, {0, 1500}});
+}
+
+Plan KitchenPlan() {
+    return CentredPlan({{0, 0}, {3600, 0}, {3600, 2600}, {400, 2600}, {400, 2300}, {0, 2300}});
 }
 
 // A narrow toilet: 0.9 m wide and 1.5 m deep, the door in the front wall (y = 1500), with the
 // boxed-in soil stack in the back corner beside the toilet.
-json::value ToiletPlan() {
-    json::array points;
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{750, 0}, std::pair{750, 250}, std::pair{900, 250},
-                        std::pair{900, 1500}, std::pair{0, 1500}}) {
-        points.push_back(json::object{{"X", x}, {"Y", y}});
+Plan ToiletPlan() {
+    return CentredPlan({{0, 0}, {750, 0}, {750, 250}, {900, 250}, {900, 1500}, {0, 1500}});
+}
+
+// The designs below place products from the plan's corner, as the plans are drawn; this moves every
+// pose into the stored plan's frame.
+void MoveIntoPlan(json::array& designs, V3 centre) {
+    auto move = [centre](json::value& entry) {
+        json::object& position = entry.as_object().at("position").as_object();
+        for (auto [key, offset] : {std::pair{"X", centre.x}, std::pair{"Z", centre.z}}) {
+            json::value& v = position.at(key);
+            v = Number(v.to_number<double>() - offset);
+        }
+    };
+    for (json::value& design : designs) {
+        for (json::value& entry : design.as_object().at("structuralProducts").as_array()) move(entry);
+        for (json::value& entry : design.as_object().at("productList").as_array()) move(entry);
     }
-    return json::object{{"H", 2600}, {"points", std::move(points)}};
 }
 
 json::array BathroomDesigns(const std::string& prefix) {
@@ -258,7 +284,7 @@ bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, 
          d.ordered ? SqlParam{state.Now()} : SqlParam{nullptr}});
     struct Room {
         std::string type, name;
-        json::value dimensions;
+        Plan plan;
     };
     const std::vector<Room> rooms{{"bathroom", "Badkamer", BathroomPlan()},
                                   {"kitchen", "Keuken", KitchenPlan()},
@@ -283,12 +309,13 @@ bool SeedDwelling(StoreSession& s, const ServerState& state, const Dwelling& d, 
             "INSERT INTO sub_areas(id, location_id, sort, type, dimensions, editable, status, saved_by_tenant, config_id, "
             "config_name, floor_type) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')",
             {std::string_view(subAreaId), std::string_view(d.id), int64_t{roomSort++}, std::string_view(room.type),
-             std::string_view(Serialize(room.dimensions)), int64_t{d.ordered ? 0 : 1},
+             std::string_view(Serialize(room.plan.dimensions)), int64_t{d.ordered ? 0 : 1},
              std::string_view(d.ordered ? "Ordered" : "InDesign"), int64_t{saved ? 1 : 0},
              std::string_view("cfg-" + subAreaId), std::string_view(room.name + " " + address)});
         json::array designs = room.type == "bathroom" ? BathroomDesigns(subAreaId)
                               : room.type == "kitchen" ? KitchenDesigns(subAreaId)
                                                        : ToiletDesigns(subAreaId);
+        MoveIntoPlan(designs, room.plan.centre);
         const std::string selected =
             d.nearlyDone && room.type == "kitchen" ? std::string() : std::string(designs[0].at("id").get_string());
         s.Execute(

@@ -128,12 +128,20 @@ TEST(InputTemplates, MainCameraAndHandlerComeFromTheirTemplates) {
     Platform::SceneObject* camera = Platform::Templates::Instance().Instantiate(s.engine, "MainCamera");
     ASSERT_TRUE(handler && camera);
     EXPECT_NE(handler->GetComponent<InputHandler>(), nullptr);
-    auto* cam = camera->GetComponent<MainCam>();
+    // The flow puts every object it creates at the origin with no rotation; the camera keeps its
+    // home (6 m in front of the room's middle, 20 degrees down) and orbits from there.
+    camera->GetTransform().SetPosition({0, 0, 0});
+    camera->GetTransform().SetRotation(Platform::IdentityRotation());
+    auto* cam = camera->GetComponentInChildren<MainCam>(true);
     ASSERT_NE(cam, nullptr);
     s.camera->Object().SetTag("Untagged");
     s.Frames(1);
-    EXPECT_EQ(Platform::Camera::Main(), camera->GetComponent<Platform::Camera>());
+    EXPECT_EQ(Platform::Camera::Main(), cam->Object().GetComponent<Platform::Camera>());
     EXPECT_TRUE(cam->IsAtHomePosition());
+    EXPECT_NEAR(cam->CurrentDistance(), 6.0f, 1e-3f);
+    EXPECT_NEAR(cam->YDeg(), 20.0f, 1e-3f);
+    s.Frames(30);
+    EXPECT_TRUE(cam->IsAtHomePosition()) << "no input, no drift towards the nearest zoom limit";
     GlobalEventsManager::Raise(RequestResetCameraEvent{});
     s.Frames(10);
     EXPECT_TRUE(cam->IsAtHomePosition());
