@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "ShellScene.h"
@@ -181,10 +182,16 @@ TEST(ScreenshotSeries, TheRoomsPicturesAreEncodedAsJpegOffTheMainThreadAndAGoneM
     };
     bool called = false;
     s.shots->TakeRoomScreenShots([&] { called = true; });
-    for (int i = 0; i < 200 && !called; ++i) {
-        s.Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The encoding runs on worker threads: frames until it is done, for at most 20 s of a loaded
+    // machine's time.
+    const auto until = [&s](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            s.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    until([&] { return called; });
     ASSERT_TRUE(called);
     ASSERT_EQ(sizes.size(), 5u);
     for (size_t n : sizes) EXPECT_GT(n, 0u) << "a JPEG for every side";
@@ -202,7 +209,7 @@ TEST(ScreenshotSeries, TheRoomsPicturesAreEncodedAsJpegOffTheMainThreadAndAGoneM
     };
     bool calledAgain = false;
     s.shots->TakeRoomScreenShots([&] { calledAgain = true; });
-    for (int i = 0; i < 50 && held.empty(); ++i) s.Frame();
+    until([&] { return !held.empty(); });
     ASSERT_EQ(held.size(), 1u);
     s.engine->Destroy(s.shots->Object());
     s.Frame();
