@@ -197,6 +197,29 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         return i < j;
     };
 
+    // Edge e put beside edge c when that is where it belongs (c's neighbour on that side is on
+    // e's other side): the outline's next edges along often are its neighbours in the order too,
+    // and two comparisons there save a search from the top.
+    auto insertBeside = [&](int e, int c) {
+        if (!cut.Contains(c)) {
+            return false;
+        }
+        if (below(c, e)) {
+            const int up = cut.Next(c);
+            if (up >= 0 && !below(e, up)) {
+                return false;
+            }
+            cut.InsertAfter(e, c);
+        } else {
+            const int down = cut.Prev(c);
+            if (down >= 0 && !below(down, e)) {
+                return false;
+            }
+            cut.InsertBefore(e, c);
+        }
+        return true;
+    };
+
     auto conflict = [&](int i, int j) {
         const int lo = std::min(i, j), hi = std::max(i, j);
         const bool adjacent = hi == lo + 1 || (lo == 0 && hi == n - 1);
@@ -283,7 +306,7 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
                 } else {
                     cut.InsertAfter(e, first);
                 }
-            } else {
+            } else if (!insertBeside(e, before == 0 ? n - 1 : before - 1) && !insertBeside(e, after(k))) {
                 cut.Insert(e, below);
             }
             const int down = cut.Prev(e), up = cut.Next(e);
