@@ -12,9 +12,10 @@
 //
 // Only reflex (and straight) corners can block an ear, so the ear test looks just at those,
 // through a grid over the outline; the working buffers are kept between calls. Outlines of
-// SweepFrom() corners or more are cut into monotone pieces by a sweep instead, O(n log n)
-// whatever the shape (ear clipping slows on long thin ears through crowds of corners);
-// should that ever fail its own check of the result, the ear clipper takes over.
+// SweepFrom() corners or more are cut into monotone pieces instead, by the crossing check's
+// own sweep in the same pass, O(n log n) whatever the shape (ear clipping slows on long thin
+// ears through crowds of corners); should that ever fail its own check of the result, the ear
+// clipper takes over.
 // An instance is used from one thread at a time.
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-// Triangulation of large outlines by a sweep: the outline is cut into y-monotone pieces by
-// diagonals (the sweep meets each corner once, keeping the edges with the inside to their
-// right ordered by x), and each piece is triangulated with a stack in one pass. O(n log n)
-// whatever the shape, where ear clipping spends time on long thin ears (a star's spikes
-// cross the whole crowd of reflex corners at its centre).
+// Triangulation of large outlines by a sweep: the outline is cut into x-monotone pieces by
+// diagonals (the crossing check's sweep meets each corner once, with the edges it cuts ordered
+// by height, and CutAt adds the diagonals there), and each piece is triangulated with a stack
+// in one pass. O(n log n) whatever the shape, where ear clipping spends time on long thin ears
+// (a star's spikes cross the whole crowd of reflex corners at its centre).
 #include "geometry/Triangulator.h"
 
 #include <algorithm>
