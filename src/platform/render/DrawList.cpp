@@ -1,7 +1,9 @@
 #include "platform/render/DrawList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -22,7 +24,56 @@ std::vector<Camera*> RenderingCameras(Engine& engine) {
     return cameras;
 }
 
-std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Vector3& eye) {
+bool InView(const Bounds& local, const Matrix4& model, const Matrix4& viewProj, float margin) {
+    Bounds box = local;
+    if (margin > 0) {
+        // Grown in the mesh's own space by the margin over the model's smallest scale, the box
+        // holds every point within `margin` metres of the placed one.
+        const float scale = std::min({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                                      glm::length(Vector3(model[2]))});
+        if (!(scale > 1e-6f)) return true;
+        box.extents += Vector3(margin / scale);
+    }
+    // Clip-space corners; a point is inside the frustum when -w <= x, y, z <= w. The six planes
+    // are linear in the corners, so a box with every corner beyond one of them is out of view.
+    const Matrix4 toClip = viewProj * model;
+    const Vector3 lo = box.Min(), hi = box.Max();
+    Vector4 corners[8];
+    for (int c = 0; c < 8; ++c)
+        corners[c] = toClip * Vector4((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1.0f);
+    for (const Vector4& q : corners)
+        if (!std::isfinite(q.x + q.y + q.z + q.w)) return true;  // nothing to reason about: drawn
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            bool allOut = true;
+            for (const Vector4& q : corners)
+                if (side * q[axis] <= q.w) {
+                    allOut = false;
+                    break;
+                }
+            if (allOut) return false;
+        }
+    return true;
+}
+
+namespace {
+// The box of the vertices as they are now. Mesh::GetBounds follows SetTriangles and
+// RecalculateBounds, not SetVertices, so a view works from the vertices themselves, kept per
+// mesh revision (no two versions of any meshes share one).
+const Bounds& VertexBounds(const Mesh& mesh) {
+    thread_local std::unordered_map<uint64_t, Bounds> known;
+    if (auto it = known.find(mesh.GetRevision()); it != known.end()) return it->second;
+    if (known.size() > 4096) known.clear();  // meshes that change often leave old revisions behind
+    Vector3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (const Vector3& p : mesh.GetVertices()) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return known[mesh.GetRevision()] = Bounds::FromMinMax(lo, hi);
+}
+}  // namespace
+
+std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Vector3& eye, const Matrix4* viewProj) {
     std::vector<DrawItem> items;
     for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!mr->Enabled() || !(cullingMask & (1 << mr->Object().Layer()))) continue;
@@ -32,6 +83,12 @@ std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Ve
         item.renderer = mr;
         item.mesh = mf->mesh;
         item.model = mr->GetTransform().LocalToWorld();
+        if (viewProj) {
+            // An outline grows the object along its normals by its width.
+            const Outline* ol = mr->Object().GetComponent<Outline>();
+            const float margin = ol && ol->Enabled() ? std::max(ol->width, 0.0f) : 0.0f;
+            if (!InView(VertexBounds(*item.mesh), item.model, *viewProj, margin)) continue;
+        }
         item.distance = glm::distance(Vector3(item.model[3]), eye);
         for (const auto& m : mr->sharedMaterials)
             if (m && m->GetColor("_EchoColor").a < 0.999f) item.transparent = true;

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Mesh.h"
 
 namespace Platform {
 
 class Camera;
 class Engine;
 class Material;
-class Mesh;
 class MeshRenderer;
 
 struct DrawItem {
@@ -37,8 +37,14 @@ struct DrawItem {
 // Enabled cameras in increasing depth (stable for equal depths).
 std::vector<Camera*> RenderingCameras(Engine& engine);
 // Enabled mesh renderers on a layer in cullingMask whose object has a mesh with vertices and
-// which have at least one material.
-std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Vector3& eye);
+// which have at least one material; with `viewProj`, only those whose mesh box can show in that
+// view (InView), so that a view sends nothing it cannot see through vertex work and setup.
+std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Vector3& eye,
+                                       const Matrix4* viewProj = nullptr);
+// Whether the box `local`, placed by `model` and grown by `margin` metres on every side, can
+// cover a pixel of the view `viewProj` (world to clip space): false only when all its corners lie
+// beyond one plane of the view's frustum, so a box that merely surrounds the view is kept.
+bool InView(const Bounds& local, const Matrix4& model, const Matrix4& viewProj, float margin = 0);
 // The material of a sub-mesh: one per sub-mesh, the last repeats for extra sub-meshes.
 const std::shared_ptr<Material>& MaterialForSubMesh(const MeshRenderer& renderer, size_t subMesh);
 

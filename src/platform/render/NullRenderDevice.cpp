@@ -83,7 +83,9 @@ void NullRenderDevice::RenderFrame(Engine& engine) {
     draws_.clear();
     Sweep();
     for (Camera* camera : RenderingCameras(engine)) {
-        std::vector<DrawItem> items = CollectDrawItems(engine, camera->cullingMask, camera->GetTransform().Position());
+        const Matrix4 viewProj = camera->ViewProjection();
+        std::vector<DrawItem> items =
+            CollectDrawItems(engine, camera->cullingMask, camera->GetTransform().Position(), &viewProj);
         for (bool outline : {false, true}) {
             for (const DrawItem& it : items) {
                 if (outline) {

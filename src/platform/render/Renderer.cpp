@@ -141,7 +141,7 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
     if (!engine) return;
     std::vector<DrawItem> draws;
     std::vector<const GpuMesh*> gpu;
-    for (DrawItem& d : CollectDrawItems(*engine, cullingMask, eye))
+    for (DrawItem& d : CollectDrawItems(*engine, cullingMask, eye, &viewProj))
         if (const GpuMesh* gm = resources_.Mesh(d.mesh)) {
             draws.push_back(std::move(d));
             gpu.push_back(gm);

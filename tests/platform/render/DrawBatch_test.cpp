@@ -3,6 +3,8 @@
 // drawn one by one after every opaque call, farthest first.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/render/DrawList.h"
@@ -132,4 +134,63 @@ TEST(DrawBatches, EachSubMeshFollowsItsOwnMaterial) {
     EXPECT_TRUE(batches[1].transparent && batches[2].transparent);
     EXPECT_EQ(batches[1].subMesh, 1u);
     EXPECT_EQ(batches[2].subMesh, 1u);
+}
+
+// What a view can see: a mesh box is left out only when all of it lies beyond one plane of the
+// view's frustum; a box around the eye (the room's walls) or across an edge stays in.
+TEST(DrawCulling, ABoxIsLeftOutOnlyWhenItLiesWhollyBeyondOnePlane) {
+    // The eye at the origin looking down -z, 90 degrees each way, from 0.1 to 50 m.
+    const Matrix4 viewProj = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 50.0f) *
+                             glm::lookAt(Vector3(0, 0, 0), Vector3(0, 0, -1), Vector3(0, 1, 0));
+    const Bounds unit{{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
+    struct Case {
+        const char* what;
+        Bounds box;
+        Vector3 at;
+        float turnY;  // degrees about the vertical axis
+        float margin;
+        bool seen;
+    } cases[] = {
+        {"in front", unit, {0, 0, -5}, 0, 0, true},
+        {"behind the eye", unit, {0, 0, 5}, 0, 0, false},
+        {"left of the view", unit, {-10, 0, -5}, 0, 0, false},
+        {"above the view", unit, {0, 10, -5}, 0, 0, false},
+        {"across the left edge", unit, {-5.4f, 0, -5}, 0, 0, true},
+        {"beyond the far plane", unit, {0, 0, -60}, 0, 0, false},
+        {"around the eye", {{0, 0, 0}, {4, 2, 4}}, {0, 0, 0}, 0, 0, true},
+        {"a long wall beside the eye reaching into view", {{0, 0, 0}, {0.05f, 1, 10}}, {-2, 0, 0}, 0, 0, true},
+        {"just left of the edge", unit, {-6.05f, 0, -5}, 0, 0, false},
+        {"just left of the edge, grown by an outline", unit, {-6.05f, 0, -5}, 0, 0.1f, true},
+        {"turned so that its end reaches into view", {{0, 0, 0}, {0.1f, 0.5f, 1.5f}}, {-6.2f, 0, -5}, -45, 0, true},
+        {"turned along the edge, out of view", {{0, 0, 0}, {0.1f, 0.5f, 1.5f}}, {-6.2f, 0, -5}, 45, 0, false},
+    };
+    for (const Case& c : cases) {
+        Matrix4 model = glm::translate(Matrix4(1.0f), c.at) * glm::rotate(Matrix4(1.0f), glm::radians(c.turnY), Vector3(0, 1, 0));
+        EXPECT_EQ(InView(c.box, model, viewProj, c.margin), c.seen) << c.what;
+    }
+}
+
+TEST(DrawCulling, AViewCollectsOnlyTheRenderersItCanSee) {
+    BatchScene s;
+    s.Add("ahead", -4, s.look);
+    s.Add("behind", 4, s.look);
+    s.Add("ahead, far", -20, s.look).Object().GetTransform().SetPosition({0, 0, -20});
+    SceneObject& aside = s.Add("aside", -4, s.look).Object();
+    aside.GetTransform().SetPosition({30, 0, -4});
+    const Matrix4 viewProj = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f) *
+                             glm::lookAt(Vector3(0, 0, 0), Vector3(0, 0, -1), Vector3(0, 1, 0));
+    // A mesh built out of view whose vertices then move into it: SetVertices leaves the mesh's
+    // own bounds where they were, the view goes by the vertices.
+    auto moved = std::make_shared<Mesh>("moved");
+    moved->SetVertices({{30, 0, 0}, {31, 0, 0}, {30, 1, 0}});
+    moved->SetTriangles({0, 1, 2}, 0);
+    moved->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    s.Add("moved into view", -6, s.look, moved);
+    auto names = [&](const Matrix4* view) {
+        std::vector<std::string> out;
+        for (const DrawItem& d : CollectDrawItems(s.engine, ~0, {0, 0, 0}, view)) out.push_back(d.renderer->Object().Name());
+        return out;
+    };
+    EXPECT_EQ(names(&viewProj), (std::vector<std::string>{"ahead", "moved into view", "ahead, far"}));
+    EXPECT_EQ(names(nullptr).size(), 5u);  // without a view: every renderer
 }
