@@ -282,7 +282,9 @@ void ScriptRunner::RegisterCommand(const std::string& name, CommandHandler handl
     Commands()[name] = std::move(handler);
 }
 
-bool ScriptRunner::HasCommand(const std::string& name) { return Commands().count(name) != 0 || name == "quit"; }
+bool ScriptRunner::HasCommand(const std::string& name) {
+    return Commands().count(name) != 0 || name == "quit" || name == "label" || name == "skip-to-if-text";
+}
 
 ScriptRunner::ScriptRunner(Platform::Engine& engine, Platform::Renderer* renderer)
     : engine_(engine), renderer_(renderer) {}
@@ -327,7 +329,28 @@ bool ScriptRunner::Load(const std::string& text, const std::string& sourceName, 
             WatchEvent(l.args[0], number, error);
             if (!error.empty()) return false;
         }
+        if (l.command == "label" && l.args.size() != 1) {
+            error = sourceName + ":" + std::to_string(number) + ": label takes one name";
+            return false;
+        }
+        if (l.command == "skip-to-if-text" && l.args.size() != 2) {
+            error = sourceName + ":" + std::to_string(number) + ": skip-to-if-text takes \"TEXT\" and a label";
+            return false;
+        }
         lines_.push_back(std::move(l));
+    }
+    // A skip goes forward only, to a label that follows it: a script still runs through once.
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].command != "skip-to-if-text") continue;
+        bool found = false;
+        for (size_t j = i + 1; j < lines_.size() && !found; ++j)
+            found = lines_[j].command == "label" && lines_[j].args[0] == lines_[i].args[1];
+        if (!found) {
+            error = sourceName + ":" + std::to_string(lines_[i].number) + ": no label '" + lines_[i].args[1] +
+                    "' after this line";
+            lines_.clear();
+            return false;
+        }
     }
     return true;
 }
@@ -389,6 +412,19 @@ void ScriptRunner::Step() {
             exitCode_ = static_cast<int>(code);
             finished_ = true;
             return;
+        }
+        if (line.command == "label") {
+            inCommand_ = false;
+            ++next_;
+            continue;
+        }
+        if (line.command == "skip-to-if-text") {
+            inCommand_ = false;
+            ++next_;
+            if (!Platform::UI::IsTextVisible(line.args[0])) continue;
+            Platform::Log::Info("[script] \"" + line.args[0] + "\" is on screen: on at label " + line.args[1]);
+            while (!(lines_[next_].command == "label" && lines_[next_].args[0] == line.args[1])) ++next_;
+            continue;
         }
         std::string error;
         CommandContext ctx{*this, line, commandStart_, commandFrames_, error};

@@ -23,6 +23,9 @@
 //   screenshot FILE               save the current frame as PNG
 //   log "TEXT"                    write a log line
 //   quit [CODE]                   end the run (exit code, default 0)
+//   label NAME                    a place in the script (does nothing itself)
+//   skip-to-if-text "TEXT" NAME   when TEXT is on screen, go on at the later `label NAME`
+//                                 (a journey that finds its work already done, for instance)
 //   gesture-tap X Y, gesture-long-press, gesture-drag, gesture-pinch, gesture-twist,
 //   gesture-scroll                gestures through the recogniser (input/GestureCommands.h)
 // Time-outs default to 10 seconds. A failed expectation, a time-out or a bad command stops the

@@ -105,6 +105,35 @@ TEST(ScriptRuns, QuitEndsWithItsCode) {
     EXPECT_EQ(s.runner->ExitCode(), 4);
 }
 
+TEST(ScriptRuns, SkipToIfTextGoesOnAtItsLabelOnlyWhenTheTextIsOnScreen) {
+    // A journey that finds its work done: the steps between the skip and the label are left out
+    // when the text shows, and run when it does not.
+    const char* script = R"(wait 0.3
+skip-to-if-text "Foutmelding" done
+log "the work"
+expect-text "Foutmelding"
+label done
+log "after the label"
+)";
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        ScriptScene s;
+        if (shown) s.messenger->AddMessage("Foutmelding", "Er ging iets mis");
+        Platform::ScopedLogCapture log;
+        ASSERT_TRUE(s.Run(script));
+        EXPECT_EQ(log.Contains("the work"), !shown);
+        if (shown) {
+            EXPECT_FALSE(s.runner->Failed()) << s.runner->FailureMessage();
+            EXPECT_TRUE(log.Contains("after the label"));
+        } else {
+            // Run through: the expectation in between is met by nothing and stops the run there.
+            EXPECT_TRUE(s.runner->Failed());
+            EXPECT_NE(s.runner->FailureMessage().find("test.script:4:"), std::string::npos) << s.runner->FailureMessage();
+            EXPECT_FALSE(log.Contains("after the label"));
+        }
+    }
+}
+
 TEST(ScriptParsing, BadScriptsAreRefusedWithTheirLine) {
     struct Case {
         const char* script;
@@ -113,6 +142,10 @@ TEST(ScriptParsing, BadScriptsAreRefusedWithTheirLine) {
         {"wait 1\njump 3\n", "test.script:2: unknown command 'jump'"},
         {"tap \"OK\n", "test.script:1: unclosed quote"},
         {"\n\nwait-event NoSuchEvent\n", "test.script:3: unknown event class 'NoSuchEvent'"},
+        {"skip-to-if-text \"Besteld\" klaar\nwait 1\n", "test.script:1: no label 'klaar' after this line"},
+        {"label klaar\nwait 1\nskip-to-if-text \"Besteld\" klaar\n", "test.script:3: no label 'klaar' after this line"},
+        {"skip-to-if-text klaar\nlabel klaar\n", "test.script:1: skip-to-if-text takes \"TEXT\" and a label"},
+        {"label\n", "test.script:1: label takes one name"},
     };
     for (const Case& c : cases) {
         UITest::Scene scene;

@@ -155,7 +155,7 @@ TEST_F(ResidentJourneyTest, FromTheLoginFormToTheSavedBathroomAnAnsweredQuestion
     // backend has every room ordered, and its stored choices and answers add up to that amount.
     const AppRun::Result order = Journey(pictures, "journey-resident-order.script");
     ASSERT_EQ(order.exitCode, 0) << order.output;
-    for (int step = 17; step <= 23; ++step)
+    for (int step = 17; step <= 24; ++step)
         EXPECT_NE(order.output.find("[script] Stap " + std::to_string(step) + ":"), std::string::npos)
             << "step " << step << " missing:\n" << order.output;
     const std::string orderToken = TokenOf("A");
@@ -182,6 +182,24 @@ TEST_F(ResidentJourneyTest, FromTheLoginFormToTheSavedBathroomAnAnsweredQuestion
     const AppRun::Result again = Journey(pictures, "journey-resident.script");
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_NE(again.output.find("[script] Stap 16:"), std::string::npos) << again.output;
+
+    // The order's journey again, after the order: the app says the choices were sent, the rooms
+    // can only be looked at, and the backend keeps exactly what was ordered.
+    const AppRun::Result orderAgain = Journey(pictures, "journey-resident-order.script");
+    ASSERT_EQ(orderAgain.exitCode, 0) << orderAgain.output;
+    EXPECT_NE(orderAgain.output.find("\"Keuzes zijn al verzonden\" is on screen"), std::string::npos)
+        << orderAgain.output;
+    EXPECT_EQ(orderAgain.output.find("[script] Stap 18:"), std::string::npos) << "nothing is answered again";
+    EXPECT_NE(orderAgain.output.find("[script] Stap 24:"), std::string::npos) << orderAgain.output;
+    long long stillOrdered = AnswersCents(boost::json::parse(Get("/questions", orderToken)));
+    boost::json::value after = boost::json::parse(Get("/locations", orderToken));
+    if (after.is_array()) after = after.as_array().at(0);
+    for (const auto& sa : after.at("subAreas").as_array()) {
+        const std::string id(sa.at("id").as_string());
+        EXPECT_EQ(sa.at("status").as_string(), "Ordered") << id;
+        stillOrdered += ConfigurationCents(boost::json::parse(Get("/configuration/" + id, orderToken)));
+    }
+    EXPECT_EQ(stillOrdered, 389500);
 }
 
 }  // namespace
