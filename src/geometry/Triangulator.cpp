@@ -122,33 +122,43 @@ std::uint32_t OrderedBits(float v) {
 
 }  // namespace
 
-// order_: the corners by x, then y, the order of the sweeps. A radix sort of the coordinates'
-// bits, a byte at a time: linear in the corners, where a comparison sort's misses through the
-// points grew faster than the corner count.
+// order_: the corners by x, then y, the order of the sweeps, sorted as one number per corner made
+// of the coordinates' bits. Many corners go through a radix sort, a byte at a time: linear in
+// the corners, where a comparison sort's misses through the points grew faster than their count.
 void Triangulator::SortBySweepOrder(std::span<const Vector2> points) {
     const int n = static_cast<int>(points.size());
     sortItems_.resize(n);
-    sortSpare_.resize(n);
-    std::array<std::array<int, 257>, 8> counts{};
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t key = (std::uint64_t{OrderedBits(points[i].x)} << 32) | OrderedBits(points[i].y);
-        sortItems_[i] = {key, i};
+    auto keyOf = [&](int i) { return (std::uint64_t{OrderedBits(points[i].x)} << 32) | OrderedBits(points[i].y); };
+    if (n < 256) {
+        // Few corners: the radix sort's tables would cost more than the comparisons.
+        for (int i = 0; i < n; ++i) {
+            sortItems_[i] = {keyOf(i), i};
+        }
+        std::sort(sortItems_.begin(), sortItems_.end(),
+                  [](const SortItem& a, const SortItem& b) { return a.key < b.key; });
+    } else {
+        sortSpare_.resize(n);
+        std::array<std::array<int, 257>, 8> counts{};
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t key = keyOf(i);
+            sortItems_[i] = {key, i};
+            for (int d = 0; d < 8; ++d) {
+                ++counts[d][((key >> (8 * d)) & 0xff) + 1];
+            }
+        }
         for (int d = 0; d < 8; ++d) {
-            ++counts[d][((key >> (8 * d)) & 0xff) + 1];
+            auto& count = counts[d];
+            if (count[((sortItems_[0].key >> (8 * d)) & 0xff) + 1] == n) {
+                continue;  // every key has the same byte here
+            }
+            for (int b = 1; b <= 256; ++b) {
+                count[b] += count[b - 1];
+            }
+            for (const SortItem& item : sortItems_) {
+                sortSpare_[count[(item.key >> (8 * d)) & 0xff]++] = item;
+            }
+            sortItems_.swap(sortSpare_);
         }
-    }
-    for (int d = 0; d < 8; ++d) {
-        auto& count = counts[d];
-        if (count[((sortItems_[0].key >> (8 * d)) & 0xff) + 1] == n) {
-            continue;  // every key has the same byte here
-        }
-        for (int b = 1; b <= 256; ++b) {
-            count[b] += count[b - 1];
-        }
-        for (const SortItem& item : sortItems_) {
-            sortSpare_[count[(item.key >> (8 * d)) & 0xff]++] = item;
-        }
-        sortItems_.swap(sortSpare_);
     }
     order_.resize(n);
     for (int k = 0; k < n; ++k) {

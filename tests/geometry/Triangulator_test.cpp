@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -501,6 +502,43 @@ TEST(TriangulatorCrossingCheck, FindsOneCrossingAmongManyEdgesNearTheCentre) {
     Platform::ScopedLogCapture log;
     EXPECT_TRUE(triangulator.Triangulate(star).empty());
     EXPECT_TRUE(log.Contains("cross")) << triangulator.LastError();
+}
+
+TEST(TriangulatorCrossingCheck, LargeOutlinesAroundTheOriginWithNegativeZerosAreSortedAsOne) {
+    // Enough corners for the sweep order's radix sort: an L-shaped room centred on the origin,
+    // every other zero coordinate written as -0.
+    std::vector<Vector2> p = LWalls(480);
+    bool negative = false;
+    for (Vector2& q : p) {
+        q -= Vector2(3, 3);
+        for (float* c : {&q.x, &q.y}) {
+            if (*c == 0) {
+                *c = negative ? -0.0f : 0.0f;
+                negative = !negative;
+            }
+        }
+    }
+    const auto negativeZeros = std::count_if(p.begin(), p.end(), [](const Vector2& q) {
+        return (q.x == 0 && std::signbit(q.x)) || (q.y == 0 && std::signbit(q.y));
+    });
+    ASSERT_GT(negativeZeros, 10);
+    for (const bool reversed : {false, true}) {
+        const std::vector<Vector2> outline = reversed ? Reversed(p) : p;
+        Triangulator triangulator;
+        const std::vector<int> indices = triangulator.Triangulate(outline);
+        EXPECT_TRUE(triangulator.LastUsedSweep()) << triangulator.LastError();
+        ExpectExactCover(outline, indices);
+    }
+    // A corner given as (x, 0) and again as (x, -0) is one point given twice.
+    size_t zeroY = 0;
+    while (zeroY < p.size() && !(p[zeroY].y == 0 && p[zeroY].x > 0.5f && p[zeroY].x < 2.5f)) ++zeroY;
+    ASSERT_LT(zeroY + 40, p.size());
+    std::vector<Vector2> twice = p;
+    twice[zeroY + 40] = Vector2(p[zeroY].x, std::signbit(p[zeroY].y) ? 0.0f : -0.0f);
+    Platform::ScopedLogCapture log;
+    Triangulator triangulator;
+    EXPECT_TRUE(triangulator.Triangulate(twice).empty());
+    EXPECT_TRUE(log.Contains("repeats point")) << triangulator.LastError();
 }
 
 // ---- the sweeps' ordered set of edges ----
