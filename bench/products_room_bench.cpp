@@ -6,8 +6,9 @@
 //                          (counters: ready_ms, first_frame_ms)
 // BM_FrameEmptyRoom        a frame of the room without products
 // BM_FrameFurnishedRoom    a frame of the room with the 100 products grown in
-// BM_FrameFurnishedRoomInstanced, ...OneCallEach, ...NoPrepass:
+// BM_FrameFurnishedRoomInstanced, ...OneCallEach, ...NoPrepass, ...OneSubmit:
 //                          the same with the renderer's choices set by hand, for comparison
+//                          (OneSubmit: the frame's calls handed to the driver in one go)
 // With LP_NUM_THREADS=0 the software renderer draws on the calling thread, so the CPU time is
 // the frame's whole work, less disturbed by a busy machine than the wall time.
 #include <GLES3/gl3.h>
@@ -237,8 +238,9 @@ void BM_OpenRoom100Products(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRoom100Products)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// batched: 1 instanced, 0 one call each, -1 the renderer's default for its driver.
-void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepass) {
+// batched: 1 instanced, 0 one call each, -1 the renderer's default for its driver;
+// submitEvery: draw calls between hand-overs to the driver, -1 the renderer's default.
+void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepass, int submitEvery = -1) {
     Room room;
     if (!room.Open()) {
         state.SkipWithError(room.error.c_str());
@@ -246,6 +248,7 @@ void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepa
     }
     if (batched >= 0) room.renderer->settings.batchDraws = batched == 1;
     room.renderer->settings.depthPrepass = prepass;
+    if (submitEvery >= 0) room.renderer->settings.submitEvery = submitEvery;
     if (furnished) {
         room.Subarea()->LoadConfiguration(room.Furnished());
         room.Run(2.0);
@@ -254,23 +257,27 @@ void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepa
     for (auto _ : state) room.Frame();
     state.counters["draw_calls"] = room.renderer->LastStats().drawCalls;
     state.counters["instanced"] = room.renderer->settings.batchDraws ? 1 : 0;
+    state.counters["submit_every"] = room.renderer->settings.submitEvery;
     state.counters["triangles"] = static_cast<double>(room.renderer->LastStats().triangles);
     state.counters["products"] = static_cast<double>(room.controller->Products().size());
     room.Close();
 }
 
 // Each frame benchmark with the renderer's own choices, then the furnished room with each
-// choice turned the other way: instancing (BatchDraws), the depth pass (Prepass).
+// choice turned the other way: instancing (BatchDraws), the depth pass (Prepass), handing the
+// calls to the driver as they go (OneSubmit).
 void BM_FrameEmptyRoom(benchmark::State& state) { FrameBench(state, false, -1, true); }
 void BM_FrameFurnishedRoom(benchmark::State& state) { FrameBench(state, true, -1, true); }
 void BM_FrameFurnishedRoomInstanced(benchmark::State& state) { FrameBench(state, true, 1, true); }
 void BM_FrameFurnishedRoomOneCallEach(benchmark::State& state) { FrameBench(state, true, 0, true); }
 void BM_FrameFurnishedRoomNoPrepass(benchmark::State& state) { FrameBench(state, true, 0, false); }
+void BM_FrameFurnishedRoomOneSubmit(benchmark::State& state) { FrameBench(state, true, -1, true, 0); }
 BENCHMARK(BM_FrameEmptyRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomInstanced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomOneCallEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomNoPrepass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomOneSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

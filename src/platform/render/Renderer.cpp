@@ -36,15 +36,34 @@ void SetTexture(ShaderProgram& p, const char* name, int unit, uint32_t id, GLenu
 }
 }  // namespace
 
-Renderer::Renderer(GLContext& context) : context_(context) { settings.batchDraws = DefaultBatchDraws(); }
+Renderer::Renderer(GLContext& context) : context_(context) {
+    settings.batchDraws = DefaultBatchDraws();
+    settings.submitEvery = DefaultSubmitEvery();
+}
 
-bool Renderer::DefaultBatchDraws() {
-    if (!GLContext::HasCurrent()) return true;
+namespace {
+bool SoftwareRasteriser() {
+    if (!GLContext::HasCurrent()) return false;
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = name ? name : "";
     for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
-        if (renderer.find(software) != std::string::npos) return false;
-    return true;
+        if (renderer.find(software) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+bool Renderer::DefaultBatchDraws() { return !SoftwareRasteriser(); }
+
+int Renderer::DefaultSubmitEvery() { return SoftwareRasteriser() ? 32 : 0; }
+
+void Renderer::CountSubmit() {
+    if (settings.submitEvery > 0 && ++sinceSubmit_ >= settings.submitEvery) Submit();
+}
+
+void Renderer::Submit() {
+    if (sinceSubmit_ == 0) return;
+    glFlush();
+    sinceSubmit_ = 0;
 }
 
 Renderer::~Renderer() {
@@ -88,6 +107,7 @@ void Renderer::RenderCameraNow(Camera& camera) {
 
 void Renderer::RenderFrame() {
     stats_ = RenderStats{};
+    sinceSubmit_ = 0;  // the last frame went with its presenting
     resources_.Sweep();
     Engine* engine = Engine::Current();
     std::vector<Camera*> cameras;
@@ -218,6 +238,7 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         else glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT, first);
         ++stats_.drawCalls;
         stats_.triangles += static_cast<long>(range.count / 3) * instances;
+        CountSubmit();
     };
 
     std::vector<DrawBatch> batches = BatchDrawItems(
@@ -315,6 +336,8 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         drawBatches(true);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // The workers lay the depth while the lit calls are set up.
+        if (settings.submitEvery > 0) Submit();
     }
     drawBatches(false);
 

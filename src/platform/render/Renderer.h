@@ -39,6 +39,12 @@ struct RenderSettings {
     // pays per shaded pixel); only in views of at least kPrepassMinDraws opaque draws.
     bool depthPrepass = true;
     static constexpr size_t kPrepassMinDraws = 24;
+    // Hands the draw calls so far to the driver after every this many calls and after the depth
+    // pass (0: once, when the frame is presented or read). Mesa's llvmpipe sets up every call on
+    // the calling thread and rasterises only what it was handed, in its worker threads: handed
+    // over as it goes, the workers draw while the later calls are still being set up. The
+    // renderer starts with DefaultSubmitEvery() for its GL driver.
+    int submitEvery = 0;
 };
 
 struct RenderStats {
@@ -59,6 +65,9 @@ public:
     // vertices through its generic path and draws the same room slower instanced than one call
     // each (bench_products_room). True unless the current context's renderer is one of those.
     static bool DefaultBatchDraws();
+    // 32 on a software rasteriser (see RenderSettings::submitEvery), 0 on a GPU, whose driver
+    // starts on queued work by itself.
+    static int DefaultSubmitEvery();
 
     // Start-up check of the packaged shaders and the font: false with one line naming the file.
     static bool CheckAssets();
@@ -83,12 +92,15 @@ private:
     void RenderProbe(ReflectionProbe& probe);
     void DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView);
     void DrawUI();
+    void CountSubmit();
+    void Submit();
 
     GLContext& context_;
     GpuResources resources_;
     ShaderLibrary shaders_;
     UI::UIBatch uiBatch_;
     RenderStats stats_;
+    int sinceSubmit_ = 0;  // draw calls not yet handed to the driver
     Engine* engine_ = nullptr;
     int hook_ = 0;
     uint32_t uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -223,6 +225,39 @@ TEST(RenderBatching, CopiesOfOneLookDrawInOneCallEachWhereItStands) {
             const Color32 c = img->GetPixel(x, y);
             return Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1};
         }(), 2)) << x << "," << y;
+}
+
+TEST(RenderSubmits, HandingTheCallsOverAsTheyGoDrawsTheSamePicture) {
+    // Thirty overlapping cubes (enough for the depth pass) and a pane of glass in front, drawn
+    // with the calls handed to the driver in one go, after every call and after every few.
+    RenderScene s;
+    ASSERT_TRUE(s.Ready());
+    EXPECT_EQ(s.renderer->settings.submitEvery, 32) << "the software renderer hands calls over as it goes";
+    for (int i = 0; i < 30; ++i) {
+        SceneObject& c = LitCube(s);
+        c.GetTransform().SetPosition({-1.5f + 0.1f * static_cast<float>(i), 0.3f * std::sin(static_cast<float>(i)), 0.15f * static_cast<float>(i % 7)});
+        c.GetTransform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    }
+    SceneObject& glass = Primitives::CreateCube(*s.engine, "Glass");
+    glass.GetTransform().SetPosition({0, 0, -1});
+    glass.GetTransform().SetLocalScale({1.0f, 1.0f, 0.05f});
+    glass.GetComponent<MeshRenderer>()->GetMaterial()->SetColor("_EchoColor", {0.3f, 0.6f, 0.9f, 0.4f});
+    std::vector<std::shared_ptr<Texture>> pictures;
+    for (int every : {0, 1, 5}) {
+        s.renderer->settings.submitEvery = every;
+        pictures.push_back(s.Frame());
+    }
+    EXPECT_GE(s.renderer->LastStats().drawCalls, 61) << "a depth pass, the lit pass and the glass";
+    for (size_t p = 1; p < pictures.size(); ++p) {
+        int differing = 0;
+        for (int y = 0; y < pictures[0]->GetHeight(); ++y)
+            for (int x = 0; x < pictures[0]->GetWidth(); ++x) {
+                const Color32 a = pictures[0]->GetPixel(x, y), b = pictures[p]->GetPixel(x, y);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        EXPECT_EQ(differing, 0) << "picture " << p;
+    }
+    EXPECT_FALSE(Near(pictures[0]->GetPixel(80, 60), kClear, 10)) << "the cubes are there";
 }
 
 TEST(RenderTransparency, GlassInFrontShowsWhatIsBehindItTinted) {
