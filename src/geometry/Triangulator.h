@@ -87,7 +87,6 @@ private:
     bool CutAt(int corner, std::span<const Platform::Vector2> points, int below);
     bool TriangulateBySweep(std::vector<int>& indices);
     bool TriangulateMonotonePiece(std::vector<int>& indices);
-    std::vector<Platform::Vector2> rotated_;
     std::vector<int> ring_, helper_, adjStart_, adj_, adjFill_, piece_;
     std::vector<char> isMerge_, used_;
     std::vector<std::pair<int, int>> diagonals_, sorted_, stack_;

@@ -16,9 +16,8 @@ double Cross(const Vector2& a, const Vector2& b, const Vector2& c) {
     return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
 }
 
-// Sweep order: from the top down, left to right along a level (a level edge counts as going down
-// towards its right end).
-bool Above(const Vector2& a, const Vector2& b) { return a.y > b.y || (a.y == b.y && a.x < b.x); }
+// Sweep order: by x, then y (a vertical edge counts as going on towards its upper end).
+bool Before(const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
 
 }  // namespace
 
@@ -79,13 +78,7 @@ bool Triangulator::CutAt(int v, std::span<const Vector2> points, int below) {
 // The pieces between the outline's edges and the diagonals of the cut, each triangulated.
 bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
     const int n = static_cast<int>(points_.size());
-    // The pieces are monotone along x; turned a quarter clockwise, (x, y) -> (y, -x), that is
-    // from the top down, as their triangulation walks them.
-    rotated_.resize(n);
-    for (int i = 0; i < n; ++i) {
-        rotated_[i] = Vector2(points_[i].y, -points_[i].x);
-    }
-    const std::vector<Vector2>& p = rotated_;
+    const std::vector<Vector2>& p = points_;
     // ring_[k]: the k-th corner counter-clockwise; edge k runs from ring_[k] to ring_[k + 1].
     ring_.resize(n);
     int start = 0;
@@ -128,7 +121,7 @@ bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
         const Vector2 c = p[v];
         auto half = [&](int q) {
             const double dx = double(p[q].x) - c.x, dy = double(p[q].y) - c.y;
-            return dy > 0 || (dy == 0 && dx > 0) ? 0 : 1;
+            return dx < 0 || (dx == 0 && dy > 0) ? 0 : 1;
         };
         std::sort(adj_.begin() + begin, adj_.begin() + end, [&](int a, int b) {
             const int ha = half(a), hb = half(b);
@@ -185,28 +178,29 @@ bool Triangulator::TriangulateBySweep(std::vector<int>& indices) {
     return true;
 }
 
-// A y-monotone piece, counter-clockwise in piece_: its corners merged into sweep order from
-// its two chains, then a stack of corners not yet cut off (de Berg et al., 3.3).
+// An x-monotone piece, counter-clockwise in piece_: its corners merged into sweep order from
+// its two chains, then a stack of corners not yet cut off (de Berg et al., 3.3, turned a
+// quarter: their "top" is the piece's first corner in sweep order, "bottom" its last).
 bool Triangulator::TriangulateMonotonePiece(std::vector<int>& indices) {
     const int m = static_cast<int>(piece_.size());
     if (m < 3) {
         return m == 0;
     }
-    const std::vector<Vector2>& p = rotated_;
+    const std::vector<Vector2>& p = points_;
     int top = 0, bottom = 0;
     for (int i = 1; i < m; ++i) {
-        if (Above(p[piece_[i]], p[piece_[top]])) top = i;
-        if (Above(p[piece_[bottom]], p[piece_[i]])) bottom = i;
+        if (Before(p[piece_[i]], p[piece_[top]])) top = i;
+        if (Before(p[piece_[bottom]], p[piece_[i]])) bottom = i;
     }
-    // Counter-clockwise from the top the left chain runs down to the bottom; the right chain
-    // runs up from the bottom back to the top.
+    // Counter-clockwise from the first corner the lower chain (0) runs on to the last; the upper
+    // chain (1) runs from the last back to the first.
     sorted_.clear();
     int l = top + 1 == m ? 0 : top + 1, r = top == 0 ? m - 1 : top - 1;
     sorted_.push_back({piece_[top], 0});
     while (static_cast<int>(sorted_.size()) < m) {
         const int lv = piece_[l], rv = piece_[r];
         // The bottom belongs to both chains; take it last.
-        if (l != bottom && (r == bottom || Above(p[lv], p[rv]))) {
+        if (l != bottom && (r == bottom || Before(p[lv], p[rv]))) {
             sorted_.push_back({lv, 0});
             l = l + 1 == m ? 0 : l + 1;
         } else if (r != bottom) {
@@ -242,7 +236,7 @@ bool Triangulator::TriangulateMonotonePiece(std::vector<int>& indices) {
             stack_.pop_back();
             while (!stack_.empty()) {
                 const auto t = stack_.back();
-                // Left chain: t, last, u run counter-clockwise; right chain: u, last, t.
+                // Lower chain: t, last, u run counter-clockwise; upper chain: u, last, t.
                 const double turn = u.second == 0 ? Cross(p[t.first], p[last.first], p[u.first])
                                                   : Cross(p[u.first], p[last.first], p[t.first]);
                 if (!(turn > 0)) {
