@@ -182,7 +182,9 @@ json::array KitchenDesigns(const std::string& prefix) {
         json::array s;
         s.push_back(Structural("tile-floor-60x60", {1.8, 0, 1.3}, 0, {3.6, 1, 2.6}));
         s.push_back(Structural("door-interior", {3.6, 0, 1.8}, -90, {1, 1, 1}));
-        s.push_back(Structural("window-frame-100", {1.8, 1.0, 2.6}, 180, {1, 1, 1}));
+        // In the left-hand wall, clear of the wall cabinets, so that the view from the far side looks
+        // into the kitchen past no frame.
+        s.push_back(Structural("window-frame-100", {0, 1.0, 1.9}, 90, {1, 1, 1}));
         return s;
     };
     auto layout = [](bool luxe) {
