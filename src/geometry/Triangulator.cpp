@@ -183,10 +183,7 @@ bool Triangulator::SweepEdges(std::span<const Vector2> points) {
         const bool forward = precedes(points[e], points[after(e)]);
         const Vector2& a = points[forward ? e : after(e)];
         const Vector2& b = points[forward ? after(e) : e];
-        SweepTree::Node& node = cut.Edge(e);
-        node.a = a;
-        node.b = b;
-        node.slope = a.x == b.x ? std::numeric_limits<double>::infinity() : (double(b.y) - a.y) / (double(b.x) - a.x);
+        cut.Set(e, a, b, a.x == b.x ? std::numeric_limits<double>::infinity() : (double(b.y) - a.y) / (double(b.x) - a.x));
     }
 
     Vector2 sweep(0.0f);

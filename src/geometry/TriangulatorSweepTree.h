@@ -20,17 +20,24 @@ public:
         std::int8_t red, in;
     };
 
-    // n edges, none in the tree; their ends and slopes are filled in by the caller (Edge).
+    // n edges, none in the tree; the caller then gives each edge its ends and slope (Set).
     void Reset(int n) {
         nil_ = n;
         nodes_.resize(static_cast<size_t>(n) + 1);
-        for (int e = 0; e <= n; ++e) {
-            Node& node = nodes_[e];
-            node.left = node.right = node.parent = n;
-            node.red = 0;
-            node.in = 0;
-        }
+        Node& nil = nodes_[n];
+        nil.left = nil.right = nil.parent = n;
+        nil.red = 0;
+        nil.in = 0;
         root_ = n;
+    }
+    // Edge e, not in the tree, with its ends (the one met first by the sweep in a) and slope.
+    void Set(int e, const Platform::Vector2& a, const Platform::Vector2& b, double slope) {
+        Node& node = nodes_[e];
+        node.a = a;
+        node.b = b;
+        node.slope = slope;
+        node.red = 0;
+        node.in = 0;
     }
     Node& Edge(int e) { return nodes_[e]; }
     const Node& Edge(int e) const { return nodes_[e]; }

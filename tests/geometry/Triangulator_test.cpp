@@ -555,6 +555,7 @@ TEST(TriangulatorSweepTree, KeepsTheOrderAndNeighboursOfAnOrderedSetThroughRando
     std::set<int, decltype(less)> expected(less);
     TriangulatorSweepTree tree;
     tree.Reset(n);
+    for (int e = 0; e < n; ++e) tree.Set(e, Vector2(0), Vector2(0), 0);
     for (int step = 0; step < 20000; ++step) {
         const int e = pick(rng);
         if (expected.count(e) != 0) {
