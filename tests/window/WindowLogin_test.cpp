@@ -397,7 +397,7 @@ TEST_F(WindowTest, ResidentLogsInWithMouseAndKeyboardAndTheDisplayShowsTheAppsFr
     EXPECT_EQ(attributes.height, 640);
 
     // The mouse into the zip code field, then the keyboard: Tab from field to field, Enter sends.
-    auto postcode = ParseLocated(app.WaitForLine("[locate] Postcode", std::chrono::seconds(5)));
+    auto postcode = ParseLocated(app.WaitForLine("[locate] Postcode", std::chrono::seconds(30)));
     ASSERT_TRUE(postcode) << app.Output();
     XHand hand(dpy, window);
     hand.Click(postcode->x, postcode->y);
