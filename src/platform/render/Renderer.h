@@ -1,6 +1,6 @@
 #pragma once
 // Draws a frame: every active camera (in increasing depth) renders the mesh renderers on its
-// culling mask into its target or the screen with the room shader, lit by the nearest point
+// culling mask that can show in its view into its target or the screen with the room shader, lit by the nearest point
 // lights and the reflection probe: opaque sub-meshes of a shared mesh whose materials look alike
 // as one instanced draw, then the transparent ones blended, farthest first (DrawList.h); then
 // outlines; then the UI batch over the screen. Reflection
