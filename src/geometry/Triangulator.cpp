@@ -122,47 +122,68 @@ std::uint32_t OrderedBits(float v) {
 
 }  // namespace
 
-// order_: the corners by x, then y, the order of the sweeps, sorted as one number per corner made
-// of the coordinates' bits. Many corners go through a radix sort, a byte at a time: linear in
-// the corners, where a comparison sort's misses through the points grew faster than their count.
+// order_: the corners by x, then y, the order of the sweeps, sorted by the coordinates' bits as
+// unsigned numbers. Many corners go through a radix sort of x alone (one 64-bit word per corner:
+// x's bits above the corner's number, so that the sort is stable), a byte at a time: linear in
+// the corners, where a comparison sort's misses through the points grew faster than their count;
+// corners with the same x are then put in order of y. The same order as sorting by (x, y, index).
 void Triangulator::SortBySweepOrder(std::span<const Vector2> points) {
     const int n = static_cast<int>(points.size());
-    sortItems_.resize(n);
-    auto keyOf = [&](int i) { return (std::uint64_t{OrderedBits(points[i].x)} << 32) | OrderedBits(points[i].y); };
+    order_.resize(n);
     if (n < 256) {
         // Few corners: the radix sort's tables would cost more than the comparisons.
+        sortItems_.resize(n);
         for (int i = 0; i < n; ++i) {
-            sortItems_[i] = {keyOf(i), i};
+            sortItems_[i] = {(std::uint64_t{OrderedBits(points[i].x)} << 32) | OrderedBits(points[i].y), i};
         }
         std::sort(sortItems_.begin(), sortItems_.end(),
                   [](const SortItem& a, const SortItem& b) { return a.key < b.key; });
-    } else {
-        sortSpare_.resize(n);
-        std::array<std::array<int, 257>, 8> counts{};
-        for (int i = 0; i < n; ++i) {
-            const std::uint64_t key = keyOf(i);
-            sortItems_[i] = {key, i};
-            for (int d = 0; d < 8; ++d) {
-                ++counts[d][((key >> (8 * d)) & 0xff) + 1];
-            }
+        for (int k = 0; k < n; ++k) {
+            order_[k] = sortItems_[k].index;
         }
-        for (int d = 0; d < 8; ++d) {
-            auto& count = counts[d];
-            if (count[((sortItems_[0].key >> (8 * d)) & 0xff) + 1] == n) {
-                continue;  // every key has the same byte here
-            }
-            for (int b = 1; b <= 256; ++b) {
-                count[b] += count[b - 1];
-            }
-            for (const SortItem& item : sortItems_) {
-                sortSpare_[count[(item.key >> (8 * d)) & 0xff]++] = item;
-            }
-            sortItems_.swap(sortSpare_);
+        return;
+    }
+    radixItems_.resize(n);
+    radixSpare_.resize(n);
+    std::array<std::array<int, 257>, 4> counts{};
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t key = OrderedBits(points[i].x);
+        radixItems_[i] = (std::uint64_t{key} << 32) | static_cast<std::uint32_t>(i);
+        for (int d = 0; d < 4; ++d) {
+            ++counts[d][((key >> (8 * d)) & 0xff) + 1];
         }
     }
-    order_.resize(n);
+    for (int d = 0; d < 4; ++d) {
+        auto& count = counts[d];
+        const int shift = 32 + 8 * d;
+        if (count[((radixItems_[0] >> shift) & 0xff) + 1] == n) {
+            continue;  // every key has the same byte here
+        }
+        for (int b = 1; b <= 256; ++b) {
+            count[b] += count[b - 1];
+        }
+        for (const std::uint64_t item : radixItems_) {
+            radixSpare_[count[(item >> shift) & 0xff]++] = item;
+        }
+        radixItems_.swap(radixSpare_);
+    }
     for (int k = 0; k < n; ++k) {
-        order_[k] = sortItems_[k].index;
+        order_[k] = static_cast<int>(radixItems_[k] & 0xffffffffu);
+    }
+    // Runs of the same x, in order of y (then of the corner's number, as the radix sort left them).
+    for (int k = 0; k + 1 < n;) {
+        const std::uint32_t x = static_cast<std::uint32_t>(radixItems_[k] >> 32);
+        int end = k + 1;
+        while (end < n && static_cast<std::uint32_t>(radixItems_[end] >> 32) == x) {
+            ++end;
+        }
+        if (end - k > 1) {
+            std::sort(order_.begin() + k, order_.begin() + end, [&](int a, int b) {
+                const std::uint32_t ya = OrderedBits(points[a].y), yb = OrderedBits(points[b].y);
+                return ya < yb || (ya == yb && a < b);
+            });
+        }
+        k = end;
     }
 }
 

@@ -99,7 +99,8 @@ private:
         std::uint64_t key;
         int index;
     };
-    std::vector<SortItem> sortItems_, sortSpare_;
+    std::vector<SortItem> sortItems_;
+    std::vector<std::uint64_t> radixItems_, radixSpare_;  // x's bits, then the corner's number
     using SweepTree = TriangulatorSweepTree;
     SweepTree sweepTree_;
 };
