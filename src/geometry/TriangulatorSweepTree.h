@@ -4,7 +4,9 @@
 // working set stays small (a star's sweep holds half its edges at once; std::set's nodes of
 // three pointers beside the key, spread over a buffer of their own, fell out of the core's cache
 // at 5,000 corners). Each node keeps the edge's ends and slope, the one thing an order
-// comparison reads. The order is given by the caller at each search, as less(a, b) on edge
+// comparison reads, and its neighbours in the order, so that the sweep's many steps to a
+// neighbour read one node instead of walking the tree (at 5,000 corners those walks missed the
+// cache on most steps). The order is given by the caller at each search, as less(a, b) on edge
 // numbers; where the caller knows an edge's neighbour it inserts it beside that one.
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,7 @@ public:
         Platform::Vector2 a, b;  // the edge's ends, the one met first by the sweep in a
         double slope;
         int left, right, parent;
+        int before, after;  // the neighbours in the order (-1: none), kept beside the links
         std::int8_t red, in;
     };
 
@@ -60,6 +63,11 @@ public:
             return;
         }
         nodes_[z].in = 0;
+        {
+            const int b = nodes_[z].before, a = nodes_[z].after;
+            if (b >= 0) nodes_[b].after = a;
+            if (a >= 0) nodes_[a].before = b;
+        }
         int y = z, x;
         bool yWasRed = nodes_[y].red;
         if (nodes_[z].left == nil_) {
@@ -91,29 +99,9 @@ public:
         nodes_[nil_].red = 0;
     }
 
-    // The edge just before / after e in the order, -1 at either end.
-    int Prev(int e) const {
-        if (nodes_[e].left != nil_) {
-            return Maximum(nodes_[e].left);
-        }
-        int y = nodes_[e].parent;
-        while (y != nil_ && e == nodes_[y].left) {
-            e = y;
-            y = nodes_[y].parent;
-        }
-        return y == nil_ ? -1 : y;
-    }
-    int Next(int e) const {
-        if (nodes_[e].right != nil_) {
-            return Minimum(nodes_[e].right);
-        }
-        int y = nodes_[e].parent;
-        while (y != nil_ && e == nodes_[y].right) {
-            e = y;
-            y = nodes_[y].parent;
-        }
-        return y == nil_ ? -1 : y;
-    }
+    // The edge just before / after e (in the tree) in the order, -1 at either end.
+    int Prev(int e) const { return nodes_[e].before; }
+    int Next(int e) const { return nodes_[e].after; }
     // Edge z put just after edge p in the order (p = -1: first), or just before edge q (q = -1:
     // last), where the caller knows it belongs: no comparisons.
     void InsertAfter(int z, int p) {
@@ -153,11 +141,18 @@ private:
         node.in = 1;
         if (y == nil_) {
             root_ = z;
+            node.before = node.after = -1;
         } else if (onLeft) {
             nodes_[y].left = z;
+            node.after = y;
+            node.before = nodes_[y].before;
         } else {
             nodes_[y].right = z;
+            node.before = y;
+            node.after = nodes_[y].after;
         }
+        if (node.before >= 0) nodes_[node.before].after = z;
+        if (node.after >= 0) nodes_[node.after].before = z;
         InsertFixup(z);
     }
     int Minimum(int x) const {

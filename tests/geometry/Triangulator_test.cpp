@@ -581,6 +581,22 @@ TEST(TriangulatorSweepTree, KeepsTheOrderAndNeighboursOfAnOrderedSetThroughRando
         std::vector<int> forward;
         for (int e2 = first; e2 >= 0 && forward.size() <= static_cast<size_t>(n); e2 = tree.Next(e2)) forward.push_back(e2);
         ASSERT_EQ(forward, std::vector<int>(expected.begin(), expected.end())) << "step " << step;
+        // The tree's own links give the same order (the neighbours are kept beside them).
+        int root = first;
+        for (int steps = 0; tree.Edge(root).parent != n && steps <= n; ++steps) root = tree.Edge(root).parent;
+        std::vector<int> inOrder, pending;
+        for (int x = root; (x != n || !pending.empty()) && inOrder.size() <= static_cast<size_t>(n);) {
+            if (x != n) {
+                pending.push_back(x);
+                x = tree.Edge(x).left;
+            } else {
+                x = pending.back();
+                pending.pop_back();
+                inOrder.push_back(x);
+                x = tree.Edge(x).right;
+            }
+        }
+        ASSERT_EQ(inOrder, forward) << "step " << step;
     }
 }
 
