@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "../tests/geometry/Outlines.h"
 #include "geometry/Triangulator.h"
 
 using Platform::Vector2;
@@ -44,38 +45,11 @@ std::vector<Vector2> SpikyOutline(int n) {
 }
 
 // An L-shaped room with its corners spread evenly over its six walls (mostly straight corners).
-std::vector<Vector2> LShapedOutline(int n) {
-    const std::vector<Vector2> corners{{0, 0}, {6, 0}, {6, 3}, {3, 3}, {3, 6}, {0, 6}};
-    const float perimeter = 24.0f;
-    std::vector<Vector2> out;
-    for (int i = 0; i < n; ++i) {
-        float d = perimeter * static_cast<float>(i) / static_cast<float>(n);
-        for (size_t k = 0; k < corners.size(); ++k) {
-            const Vector2 a = corners[k], b = corners[(k + 1) % corners.size()];
-            const float length = glm::length(b - a);
-            if (d < length) {
-                out.push_back(a + (b - a) * (d / length));
-                break;
-            }
-            d -= length;
-        }
-    }
-    return out;
-}
+std::vector<Vector2> LShapedOutline(int n) { return Outlines::LWalls(n); }
 
 // A star: long spikes out to 5 m with their inner corners close to the centre, so that every
 // edge passes near the middle of the outline.
-std::vector<Vector2> StarOutline(int n) {
-    std::mt19937 rng(static_cast<unsigned>(n) + 7);
-    std::uniform_real_distribution<float> inner(0.2f, 0.6f);
-    std::vector<Vector2> out;
-    for (int i = 0; i < n; ++i) {
-        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-        const float r = i % 2 == 0 ? 5.0f : inner(rng);
-        out.emplace_back(r * std::cos(angle), r * std::sin(angle));
-    }
-    return out;
-}
+std::vector<Vector2> StarOutline(int n) { return Outlines::Star(n, static_cast<unsigned>(n) + 7, 0.2f, 0.6f); }
 
 // The textbook clipper: every candidate ear is tested against every remaining corner.
 std::vector<int> PlainEarClipping(const std::vector<Vector2>& p) {

@@ -11,6 +11,7 @@
 
 #include <boost/json.hpp>
 
+#include "Outlines.h"
 #include "geometry/OutlineSettings.h"
 #include "geometry/TriangulatorSweepTree.h"
 #include "platform/Log.h"
@@ -106,50 +107,11 @@ void ExpectExactCover(const std::vector<Vector2>& poly, const std::vector<int>& 
 
 std::vector<Vector2> Reversed(std::vector<Vector2> v) { return {v.rbegin(), v.rend()}; }
 
-std::vector<Vector2> Star(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> radius(0.4f, 1.0f);
-    std::vector<Vector2> out;
-    for (int i = 0; i < n; ++i) {
-        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-        const float r = (i % 2 == 0 ? 1.0f : radius(rng)) * 5.0f;
-        out.emplace_back(r * std::cos(angle), r * std::sin(angle));
-    }
-    return out;
-}
-
-// A star like a worst-case plan: inner corners crowd the centre (0.2 to 0.6 against spikes of 5).
-std::vector<Vector2> CrowdedStar(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> inner(0.2f, 0.6f);
-    std::vector<Vector2> out;
-    for (int i = 0; i < n; ++i) {
-        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-        const float r = i % 2 == 0 ? 5.0f : inner(rng);
-        out.emplace_back(r * std::cos(angle), r * std::sin(angle));
-    }
-    return out;
-}
-
-// An L-shaped room with n corners spread evenly over its six walls: long collinear runs, many
-// corners sharing an x or a y, vertical and level edges.
-std::vector<Vector2> LWalls(int n) {
-    const std::vector<Vector2> corners{{0, 0}, {6, 0}, {6, 3}, {3, 3}, {3, 6}, {0, 6}};
-    std::vector<Vector2> out;
-    for (int i = 0; i < n; ++i) {
-        float d = 24.0f * static_cast<float>(i) / static_cast<float>(n);
-        for (size_t k = 0; k < corners.size(); ++k) {
-            const Vector2 a = corners[k], b = corners[(k + 1) % corners.size()];
-            const float length = glm::length(b - a);
-            if (d < length) {
-                out.push_back(a + (b - a) * (d / length));
-                break;
-            }
-            d -= length;
-        }
-    }
-    return out;
-}
+// Stars with inner corners from 2 to 5 m, and crowded ones like a worst-case plan (0.2 to 0.6
+// against spikes of 5).
+std::vector<Vector2> Star(int n, unsigned seed) { return Outlines::Star(n, seed, 2.0f, 5.0f); }
+std::vector<Vector2> CrowdedStar(int n, unsigned seed) { return Outlines::Star(n, seed, 0.2f, 0.6f); }
+std::vector<Vector2> LWalls(int n) { return Outlines::LWalls(n); }
 
 // Steps of one by one going up and right, closed by a long edge back: vertical edges at the x
 // of other corners throughout.
