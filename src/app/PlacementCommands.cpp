@@ -124,6 +124,22 @@ StepResult Args(CommandContext& c, size_t min, size_t max) {
     return StepResult::Done;
 }
 
+// "NAME X Y Z [TOLERANCE]": one of the product's vectors (its position, its scale) lies within the
+// tolerance of the one given.
+StepResult ExpectVector(CommandContext& c, float defaultTolerance, Vector3 (*of)(const Product&), const char* is,
+                        const char* isNot) {
+    if (Args(c, 4, 5) == StepResult::Fail) return StepResult::Fail;
+    Product* p = Find(c, c.line.args[0]);
+    if (!p) return StepResult::Fail;
+    std::vector<float> n;
+    if (!Numbers(c, 1, c.line.args.size() - 1, n)) return StepResult::Fail;
+    const float tolerance = n.size() == 4 ? n[3] : defaultTolerance;
+    const Vector3 actual = of(*p), wanted(n[0], n[1], n[2]);
+    if (glm::length(actual - wanted) <= tolerance) return StepResult::Done;
+    c.error = p->Object().Name() + is + Text(actual) + isNot + Text(wanted);
+    return StepResult::Fail;
+}
+
 }  // namespace
 
 void RegisterPlacementCommands() {
@@ -299,33 +315,13 @@ void RegisterPlacementCommands() {
     });
 
     ScriptRunner::RegisterCommand("expect-product", [](CommandContext& c) {
-        if (Args(c, 4, 5) == StepResult::Fail) return StepResult::Fail;
-        Product* p = Find(c, c.line.args[0]);
-        if (!p) return StepResult::Fail;
-        std::vector<float> n;
-        if (!Numbers(c, 1, c.line.args.size() - 1, n)) return StepResult::Fail;
-        const float tol = n.size() == 4 ? n[3] : 0.02f;
-        const Vector3 at = p->GetTransform().Position();
-        if (glm::length(at - Vector3(n[0], n[1], n[2])) > tol) {
-            c.error = p->Object().Name() + " stands at " + Text(at) + ", not at " + Text(Vector3(n[0], n[1], n[2]));
-            return StepResult::Fail;
-        }
-        return StepResult::Done;
+        return ExpectVector(c, 0.02f, [](const Product& p) { return p.GetTransform().Position(); }, " stands at ",
+                            ", not at ");
     });
 
     ScriptRunner::RegisterCommand("expect-product-scale", [](CommandContext& c) {
-        if (Args(c, 4, 5) == StepResult::Fail) return StepResult::Fail;
-        Product* p = Find(c, c.line.args[0]);
-        if (!p) return StepResult::Fail;
-        std::vector<float> n;
-        if (!Numbers(c, 1, c.line.args.size() - 1, n)) return StepResult::Fail;
-        const float tol = n.size() == 4 ? n[3] : 0.001f;
-        const Vector3 s = p->GetTransform().LocalScale();
-        if (glm::length(s - Vector3(n[0], n[1], n[2])) > tol) {
-            c.error = p->Object().Name() + " has the scale " + Text(s) + ", not " + Text(Vector3(n[0], n[1], n[2]));
-            return StepResult::Fail;
-        }
-        return StepResult::Done;
+        return ExpectVector(c, 0.001f, [](const Product& p) { return p.GetTransform().LocalScale(); },
+                            " has the scale ", ", not ");
     });
 
     ScriptRunner::RegisterCommand("expect-product-valid", [](CommandContext& c) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "IntegrationSupport.h"
+#include "Pictures.h"
 #include "app/AppRun.h"
 #include "geometry/GeometryHelper.h"
 #include "loaders/ImageConverter.h"
@@ -37,10 +38,7 @@ TEST_F(OpenRoomTest, BuildsTheRoomAndPicturesItFromInside) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("open-room: Badkamer (loc-12-bathroom) built and pictured"), std::string::npos)
         << run.output;
-    auto bytes = Platform::Storage::ReadFile(png);
-    ASSERT_TRUE(bytes);
-    auto picture = ImageConverter::ParseTexture(
-        "shot", std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    auto picture = Pictures::Read(png);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->GetWidth(), 320);
     // Seen from inside, walls, floor and ceiling fill the view: the empty background (the

@@ -8,18 +8,12 @@
 #include <filesystem>
 
 #include "IntegrationSupport.h"
+#include "Pictures.h"
 #include "app/AppRun.h"
 #include "loaders/ImageConverter.h"
 #include "platform/Storage.h"
 
 namespace {
-
-std::shared_ptr<Platform::Texture> Picture(const std::filesystem::path& file) {
-    auto bytes = Platform::Storage::ReadFile(file.string());
-    if (!bytes) return nullptr;
-    return ImageConverter::ParseTexture("shot",
-                                        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
-}
 
 // Pixels of the outline colour (kHighlightColors: red 0.90/0.20/0.18, green 0.25/0.80/0.30),
 // lit or not: one channel well above the other two.
@@ -52,9 +46,9 @@ TEST_F(PlannerPlacementScriptTest, ACabinetSnapsIsSentBackFromAnOverlapAndTheCou
 
     for (const char* name : {"placement-1-kitchen.png", "placement-3-snapped.png", "placement-5-sent-back.png",
                              "placement-6-countertop-2400.png", "placement-7-refused-size.png"})
-        EXPECT_TRUE(Picture(work / name)) << name;
-    auto green = Picture(work / "placement-2-dragged-green.png");
-    auto red = Picture(work / "placement-4-overlap-red.png");
+        EXPECT_TRUE(Pictures::Read(work / name)) << name;
+    auto green = Pictures::Read(work / "placement-2-dragged-green.png");
+    auto red = Pictures::Read(work / "placement-4-overlap-red.png");
     ASSERT_TRUE(green && red);
     EXPECT_GT(CountHue(*green, false), CountHue(*red, false)) << "the valid pose shows the green outline";
     EXPECT_GT(CountHue(*red, true), CountHue(*green, true)) << "the overlap shows the red outline";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IntegrationSupport.h"
+#include "Pictures.h"
 #include "app/AppRun.h"
 #include "loaders/ImageConverter.h"
 #include "platform/Storage.h"
@@ -55,10 +56,7 @@ TEST_F(ResidentOverviewTest, TheResidentAnswersChoosesADesignOrdersAndTheBackend
     for (const char* name : {"overview-start.png", "design-preview-first.png", "design-preview-second.png",
                              "floor-finish.png", "overview-ready.png", "disclaimer.png", "overview-ordered.png",
                              "overview-read-only.png"}) {
-        auto bytes = Platform::Storage::ReadFile((shots / name).string());
-        ASSERT_TRUE(bytes) << name;
-        auto picture = ImageConverter::ParseTexture(
-            name, std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+        auto picture = Pictures::Read(shots / name);
         ASSERT_TRUE(picture) << name;
         EXPECT_EQ(picture->GetWidth(), 360) << name;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "IntegrationSupport.h"
+#include "Pictures.h"
 #include "app/AppRun.h"
 #include "loaders/ImageConverter.h"
 #include "platform/Storage.h"
@@ -27,10 +28,7 @@ TEST_F(ResidentRoomTest, TheScriptedRunChoosesSwapsUndoesAndShowsTheTotal) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* name : {"resident-room-dots.png", "resident-room-panel.png", "resident-room-replaced.png",
                              "resident-room-undone.png", "resident-room-preview.png"}) {
-        auto bytes = Platform::Storage::ReadFile((shots / name).string());
-        ASSERT_TRUE(bytes) << name;
-        auto picture = ImageConverter::ParseTexture(
-            name, std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+        auto picture = Pictures::Read(shots / name);
         ASSERT_TRUE(picture) << name;
         EXPECT_EQ(picture->GetWidth(), 360) << name;
     }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "IntegrationSupport.h"
+#include "Pictures.h"
 #include "app/AppRun.h"
 #include "loaders/ImageConverter.h"
 
@@ -64,8 +65,7 @@ TEST_F(SaveRoomScriptTest, TheChangedChoiceAndFiveSidesOfTheRoomReachTheBackend)
     for (const char* side : {"front", "back", "right", "left", "top"}) {
         const std::string jpeg = Screenshot(token, side);
         ASSERT_GT(jpeg.size(), 1000u) << side;
-        auto picture = ImageConverter::ParseTexture(
-            side, std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+        auto picture = Pictures::Decode(side, jpeg);
         ASSERT_TRUE(picture) << side;
         EXPECT_EQ(picture->GetWidth(), 1280) << side;
         EXPECT_EQ(picture->GetHeight(), 720) << side;
