@@ -194,19 +194,30 @@ void Mesh::RecalculateNormals() {
     Touch();
 }
 
-void Mesh::RecalculateBounds() {
-    if (vertices_.empty()) {
-        bounds_ = {};
-    } else {
-        Vector3 min(std::numeric_limits<float>::infinity());
-        Vector3 max(-std::numeric_limits<float>::infinity());
-        for (const Vector3& p : vertices_) {
-            min = glm::min(min, p);
-            max = glm::max(max, p);
-        }
-        bounds_ = Bounds::FromMinMax(min, max);
+namespace {
+Bounds BoxAround(const std::vector<Vector3>& points) {
+    if (points.empty()) return {};
+    Vector3 min(std::numeric_limits<float>::infinity());
+    Vector3 max(-std::numeric_limits<float>::infinity());
+    for (const Vector3& p : points) {
+        min = glm::min(min, p);
+        max = glm::max(max, p);
     }
+    return Bounds::FromMinMax(min, max);
+}
+}  // namespace
+
+void Mesh::RecalculateBounds() {
+    bounds_ = BoxAround(vertices_);
     Touch();
+}
+
+const Bounds& Mesh::VertexBounds() const {
+    if (vertexBoundsRevision_ != revision_) {
+        vertexBounds_ = BoxAround(vertices_);
+        vertexBoundsRevision_ = revision_;
+    }
+    return vertexBounds_;
 }
 
 void Mesh::RecalculateTangents() {

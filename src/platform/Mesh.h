@@ -96,6 +96,9 @@ public:
     // tangent is some unit vector perpendicular to the normal.
     void RecalculateTangents();
     const Bounds& GetBounds() const { return bounds_; }
+    // The box of the vertices as they are now: GetBounds follows SetTriangles and
+    // RecalculateBounds only, this follows every change (worked out once per revision).
+    const Bounds& VertexBounds() const;
 
     // Replaces this mesh by the given pieces in their world placement. With mergeSubMeshes all
     // indices go into one sub-mesh, otherwise each piece becomes its own sub-mesh. An attribute
@@ -114,6 +117,8 @@ private:
     std::vector<Vector4> tangents_;
     std::vector<std::vector<uint32_t>> subMeshes_;
     Bounds bounds_;
+    mutable Bounds vertexBounds_;
+    mutable uint64_t vertexBoundsRevision_ = 0;  // no mesh has revision 0
 };
 
 }  // namespace Platform

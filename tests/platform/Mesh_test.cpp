@@ -112,6 +112,21 @@ TEST(MeshRecalculate, BoundsEncloseTheVertices) {
     EXPECT_EQ(mesh.GetBounds().Size(), Vector3(0, 0, 0));
 }
 
+TEST(MeshRecalculate, VertexBoundsFollowEveryChangeWhereTheStoredBoundsWaitForARecalculation) {
+    Mesh mesh;
+    mesh.SetVertices({{-1, 2, 3}, {4, -5, 6}});
+    mesh.RecalculateBounds();
+    EXPECT_EQ(mesh.VertexBounds().Max(), Vector3(4, 2, 6));
+    mesh.SetVertices({{10, 0, 0}, {12, 1, 1}});  // moved, not recalculated
+    EXPECT_EQ(mesh.GetBounds().Max(), Vector3(4, 2, 6));
+    EXPECT_EQ(mesh.VertexBounds().Min(), Vector3(10, 0, 0));
+    EXPECT_EQ(mesh.VertexBounds().Max(), Vector3(12, 1, 1));
+    const Mesh copy(mesh);
+    EXPECT_EQ(copy.VertexBounds().Max(), Vector3(12, 1, 1));
+    mesh.Clear();
+    EXPECT_EQ(mesh.VertexBounds().Size(), Vector3(0, 0, 0));
+}
+
 TEST(MeshRecalculate, TangentsFollowTheTextureU) {
     std::shared_ptr<Mesh> mesh = FloorQuad();
     mesh->RecalculateNormals();

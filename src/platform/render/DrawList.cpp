@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -56,22 +55,6 @@ bool InView(const Bounds& local, const Matrix4& model, const Matrix4& viewProj, 
     return true;
 }
 
-namespace {
-// The box of the vertices as they are now. Mesh::GetBounds follows SetTriangles and
-// RecalculateBounds, not SetVertices, so a view works from the vertices themselves, kept per
-// mesh revision (no two versions of any meshes share one).
-const Bounds& VertexBounds(const Mesh& mesh) {
-    thread_local std::unordered_map<uint64_t, Bounds> known;
-    if (auto it = known.find(mesh.GetRevision()); it != known.end()) return it->second;
-    if (known.size() > 4096) known.clear();  // meshes that change often leave old revisions behind
-    Vector3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
-    for (const Vector3& p : mesh.GetVertices()) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    return known[mesh.GetRevision()] = Bounds::FromMinMax(lo, hi);
-}
-}  // namespace
 
 std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Vector3& eye, const Matrix4* viewProj) {
     std::vector<DrawItem> items;
@@ -87,7 +70,7 @@ std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Ve
             // An outline grows the object along its normals by its width.
             const Outline* ol = mr->Object().GetComponent<Outline>();
             const float margin = ol && ol->Enabled() ? std::max(ol->width, 0.0f) : 0.0f;
-            if (!InView(VertexBounds(*item.mesh), item.model, *viewProj, margin)) continue;
+            if (!InView(item.mesh->VertexBounds(), item.model, *viewProj, margin)) continue;
         }
         item.distance = glm::distance(Vector3(item.model[3]), eye);
         for (const auto& m : mr->sharedMaterials)
