@@ -14,7 +14,10 @@ namespace {
 using RunResult = AppRun::Result;
 RunResult RunApp(const std::string& args) { return AppRun::Run(args); }
 
-std::string TempDataDir() { return "/tmp/tralvo_app_test_" + std::to_string(::getpid()); }
+std::string TempDataDir() {
+    static const AppRun::ScratchDir dir("tralvo_app_test_");
+    return dir.Path();
+}
 }  // namespace
 
 TEST(CommandLine, ParsesRunOptionsAndRejectsUnknownOnes) {
@@ -77,7 +80,7 @@ TEST(HeadlessRun, HelpAndVersionExitCleanly) {
 }
 
 TEST(HeadlessRun, DemoScriptTurnsAndZoomsTheRoomBehindTheLogin) {
-    std::string dir = TempDataDir() + "_demo";
+    std::string dir = TempDataDir() + "/demo";
     std::string mk = "mkdir -p " + dir;
     ASSERT_EQ(std::system(mk.c_str()), 0);
     RunResult r = RunApp("--headless --data-dir " + dir + " --script " + std::string(TRALVO_ASSETS_DIR) +
@@ -92,6 +95,4 @@ TEST(HeadlessRun, DemoScriptTurnsAndZoomsTheRoomBehindTheLogin) {
     ASSERT_GT(before.size(), 1000u);
     EXPECT_NE(before, turned) << "the drag must turn the view";
     EXPECT_NE(turned, zoomed) << "the pinch must zoom";
-    std::string rm = "rm -rf " + dir;
-    std::system(rm.c_str());
 }

@@ -13,8 +13,8 @@ namespace {
 using RunResult = AppRun::Result;
 
 RunResult RunApp(const std::string& args, const std::string& env = {}) {
-    std::string dataDir = "/tmp/tralvo_script_test_" + std::to_string(::getpid());
-    return AppRun::Run("--data-dir " + dataDir + " " + args, env);
+    static const AppRun::ScratchDir dataDir("tralvo_script_test_");
+    return AppRun::Run("--data-dir " + dataDir.Path() + " " + args, env);
 }
 
 std::string Fixture(const std::string& name) { return std::string(TRALVO_FIXTURES_DIR) + "/ui/" + name; }
