@@ -43,6 +43,11 @@ _tralvo_pkg(turbojpeg libturbojpeg)
 _tralvo_pkg(spng spng)
 _tralvo_pkg(sodium libsodium)
 
+# Mesh simplification (levels of detail); the Debian package ships a CMake config, no .pc file.
+find_package(meshoptimizer REQUIRED)
+add_library(dep::meshoptimizer INTERFACE IMPORTED)
+target_link_libraries(dep::meshoptimizer INTERFACE meshoptimizer::meshoptimizer)
+
 # Header-only pieces.
 add_library(dep::fast_float INTERFACE IMPORTED)
 add_library(dep::stb INTERFACE IMPORTED)

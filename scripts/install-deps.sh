@@ -9,7 +9,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core libfast-float-dev
   libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  libtinyobjloader-dev libstb-dev nlohmann-json3-dev
+  libtinyobjloader-dev libstb-dev nlohmann-json3-dev libmeshoptimizer-dev
   xvfb libxtst-dev
 )
 missing=()

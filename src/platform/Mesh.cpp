@@ -1,9 +1,16 @@
 #include "platform/Mesh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <meshoptimizer.h>
 
 #include "platform/Log.h"
 
@@ -172,6 +179,244 @@ size_t Mesh::GetTriangleCount() const {
         count += indices.size() / 3;
     }
     return count;
+}
+
+namespace {
+
+using SubMeshIndices = std::vector<std::vector<uint32_t>>;
+
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+
+// The edges, between welded positions, that only one side's triangles have: the mesh's open
+// borders, and any gap between pieces that should meet.
+std::vector<std::pair<uint32_t, uint32_t>> OpenEdges(const SubMeshIndices& subMeshes, const std::vector<uint32_t>& position) {
+    std::unordered_set<uint64_t> edges;
+    for (const auto& indices : subMeshes)
+        for (size_t t = 0; t + 2 < indices.size(); t += 3)
+            for (int e = 0; e < 3; ++e) {
+                const uint32_t a = position[indices[t + e]], b = position[indices[t + (e + 1) % 3]];
+                if (a != b) edges.insert(EdgeKey(a, b));
+            }
+    std::vector<std::pair<uint32_t, uint32_t>> open;
+    for (uint64_t e : edges) {
+        const uint32_t a = static_cast<uint32_t>(e >> 32), b = static_cast<uint32_t>(e);
+        if (!edges.count(EdgeKey(b, a))) open.emplace_back(a, b);
+    }
+    return open;
+}
+
+// meshopt_simplify on some triangles with only the vertices they use: their outline is a border
+// (which the simplifier straightens where it is straight) rather than a seam to vertices it does
+// not see. Returns the absolute error; `maxError` is absolute too.
+float SimplifyAlone(const std::vector<uint32_t>& in, const std::vector<Vector3>& vertices, size_t target, float maxError,
+                    std::vector<uint32_t>& out) {
+    std::unordered_map<uint32_t, uint32_t> local;
+    std::vector<uint32_t> global, indices;
+    std::vector<Vector3> positions;
+    for (uint32_t i : in) {
+        auto [at, added] = local.emplace(i, static_cast<uint32_t>(global.size()));
+        if (added) {
+            global.push_back(i);
+            positions.push_back(vertices[i]);
+        }
+        indices.push_back(at->second);
+    }
+    const float scale = meshopt_simplifyScale(&positions[0].x, positions.size(), sizeof(Vector3));
+    if (!(scale > 0.0f)) {
+        out = in;
+        return 0;
+    }
+    std::vector<uint32_t> simplified(indices.size());
+    float error = 0;
+    simplified.resize(meshopt_simplify(simplified.data(), indices.data(), indices.size(), &positions[0].x, positions.size(),
+                                       sizeof(Vector3), target, maxError / scale, 0, &error));
+    out.clear();
+    for (uint32_t i : simplified) out.push_back(global[i]);
+    return error * scale;
+}
+
+}  // namespace
+
+const std::vector<MeshDetailLevel>& Mesh::DetailLevels() const {
+    if (detailLevelsRevision_ == revision_) return detailLevels_;
+    detailLevelsRevision_ = revision_;
+    detailLevels_.clear();
+    const size_t full = GetTriangleCount();
+    if (full < kDetailMinTriangles) return detailLevels_;
+    for (const Vector3& p : vertices_)
+        if (!std::isfinite(p.x + p.y + p.z)) return detailLevels_;
+    // SetVertices alone may leave indices past the end for a while.
+    for (const auto& indices : subMeshes_)
+        for (uint32_t i : indices)
+            if (i >= vertices_.size()) return detailLevels_;
+    // The simplifier works and reports in units of the mesh's largest extent.
+    const float* positions = &vertices_[0].x;
+    const float scale = meshopt_simplifyScale(positions, vertices_.size(), sizeof(Vector3));
+    if (!(scale > 0.0f) || !std::isfinite(scale)) return detailLevels_;
+
+    // Two ways to simplify a step.
+    //
+    // Piece by piece: each piece of triangles joined by shared vertices (a face of a hard-edged
+    // model, a part of one material) alone, its outline free to straighten. A box split into
+    // many triangles goes to its twelve this way, which the simplifier cannot do when it sees
+    // the faces' shared positions as seams meeting at corners. Taken only when the pieces still
+    // meet everywhere they met before (no open edge between positions that had none).
+    //
+    // All at once: the simplifier keeps every attribute seam (vertices sharing a position)
+    // closed. Sub-meshes on vertices of their own (most exporters split the vertices per
+    // material) are simplified together and each triangle goes back to the sub-mesh of its
+    // vertices; sub-meshes that share vertices are simplified one by one with their borders
+    // kept, so that no gap opens between them.
+    constexpr uint32_t kNone = ~0u, kShared = ~0u - 1;
+    std::vector<uint32_t> owner(vertices_.size(), kNone);
+    size_t filled = 0;
+    for (size_t s = 0; s < subMeshes_.size(); ++s) {
+        filled += subMeshes_[s].empty() ? 0 : 1;
+        for (uint32_t i : subMeshes_[s]) owner[i] = owner[i] == kNone || owner[i] == s ? static_cast<uint32_t>(s) : kShared;
+    }
+    const bool together = std::find(owner.begin(), owner.end(), kShared) == owner.end();
+    const unsigned options = !together && filled > 1 ? meshopt_SimplifyLockBorder : 0;
+
+    // Welded positions, and those on the full mesh's open edges.
+    std::vector<uint32_t> position(vertices_.size());
+    {
+        std::unordered_map<uint64_t, uint32_t> seen;
+        std::unordered_map<uint64_t, std::vector<uint32_t>> byHash;
+        for (size_t i = 0; i < vertices_.size(); ++i) {
+            uint32_t bits[3];
+            std::memcpy(bits, &vertices_[i], sizeof bits);
+            const uint64_t hash = (static_cast<uint64_t>(bits[0]) * 0x9E3779B97F4A7C15ull) ^
+                                  (static_cast<uint64_t>(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^ bits[2];
+            auto& same = byHash[hash];
+            uint32_t id = static_cast<uint32_t>(i);
+            for (uint32_t j : same)
+                if (vertices_[j] == vertices_[i]) {
+                    id = position[j];
+                    break;
+                }
+            if (id == i) same.push_back(id);
+            position[i] = id;
+        }
+    }
+    std::unordered_set<uint32_t> openPositions;
+    for (const auto& [a, b] : OpenEdges(subMeshes_, position)) openPositions.insert({a, b});
+    auto closed = [&](const SubMeshIndices& level) {
+        for (const auto& [a, b] : OpenEdges(level, position))
+            if (!openPositions.count(a) || !openPositions.count(b)) return false;
+        return true;
+    };
+
+    // Pieces: triangles joined through shared vertices (within one sub-mesh when together).
+    std::vector<uint32_t> parent(vertices_.size());
+    auto root = [&](uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    auto piecewise = [&](const SubMeshIndices& from, size_t divisor, float maxError, SubMeshIndices& out) {
+        for (size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<uint32_t>(i);
+        for (const auto& indices : from)
+            for (size_t t = 0; t + 2 < indices.size(); t += 3)
+                for (int c = 1; c < 3; ++c) parent[root(indices[t + c])] = root(indices[t]);
+        float error = 0;
+        out.assign(from.size(), {});
+        for (size_t s = 0; s < from.size(); ++s) {
+            std::map<uint32_t, std::vector<uint32_t>> pieces;
+            for (size_t t = 0; t + 2 < from[s].size(); t += 3) {
+                auto& piece = pieces[root(from[s][t])];
+                piece.insert(piece.end(), from[s].begin() + static_cast<std::ptrdiff_t>(t),
+                             from[s].begin() + static_cast<std::ptrdiff_t>(t + 3));
+            }
+            for (const auto& [r, piece] : pieces) {
+                std::vector<uint32_t> simplified = piece;
+                if (divisor) {
+                    if (piece.size() >= 6)
+                        error = std::max(error, SimplifyAlone(piece, vertices_, piece.size() / (3 * divisor) * 3, maxError, simplified));
+                } else {
+                    // As far as it goes: another run often takes what the first left behind.
+                    float sum = 0;
+                    for (int run = 0; run < 4 && simplified.size() >= 6; ++run) {
+                        std::vector<uint32_t> next;
+                        sum += SimplifyAlone(simplified, vertices_, 0, maxError, next);
+                        const bool shrank = next.size() < simplified.size();
+                        simplified = std::move(next);
+                        if (!shrank) break;
+                    }
+                    error = std::max(error, sum);
+                }
+                out[s].insert(out[s].end(), simplified.begin(), simplified.end());
+            }
+        }
+        return error;
+    };
+    auto atOnce = [&](const SubMeshIndices& from, size_t divisor, float maxError, SubMeshIndices& out) {
+        float error = 0;
+        auto simplify = [&](const std::vector<uint32_t>& in, std::vector<uint32_t>& result) {
+            if (in.size() < 6) {
+                result = in;
+                return;
+            }
+            result.resize(in.size());
+            float e = 0;
+            result.resize(meshopt_simplify(result.data(), in.data(), in.size(), positions, vertices_.size(), sizeof(Vector3),
+                                           divisor ? in.size() / (3 * divisor) * 3 : 0, maxError / scale, options, &e));
+            error = std::max(error, e * scale);
+        };
+        out.assign(from.size(), {});
+        if (together) {
+            std::vector<uint32_t> all, simplified;
+            for (const auto& indices : from) all.insert(all.end(), indices.begin(), indices.end());
+            simplify(all, simplified);
+            for (size_t t = 0; t + 2 < simplified.size(); t += 3)
+                out[owner[simplified[t]]].insert(out[owner[simplified[t]]].end(),
+                                                  simplified.begin() + static_cast<std::ptrdiff_t>(t),
+                                                  simplified.begin() + static_cast<std::ptrdiff_t>(t + 3));
+        } else {
+            for (size_t s = 0; s < from.size(); ++s) simplify(from[s], out[s]);
+        }
+        return error;
+    };
+    auto count = [](const SubMeshIndices& level) {
+        size_t n = 0;
+        for (const auto& indices : level) n += indices.size() / 3;
+        return n;
+    };
+
+    // The first level goes as far as it can without visible change (flat faces to their
+    // outlines; the simplifier's float quadrics report a few 1e-4 of the size for collapses
+    // that change nothing); each later one halves the one before, as far as that stays within 10 % of the
+    // mesh's size; a level that gains little ends the chain.
+    constexpr float kLossless = 1e-3f, kMaxError = 0.1f;
+    constexpr int kMaxLevels = 12;
+    SubMeshIndices from = subMeshes_;
+    size_t triangles = full;
+    float error = 0;
+    for (int step = 0; step < kMaxLevels; ++step) {
+        const size_t divisor = step == 0 ? 0 : 2;
+        const float maxError = (step == 0 ? kLossless : kMaxError) * scale;
+        MeshDetailLevel level;
+        float stepError = 0;
+        bool done = false;
+        if (together) {
+            stepError = piecewise(from, divisor, maxError, level.subMeshes);
+            done = closed(level.subMeshes);
+        }
+        if (!done) stepError = atOnce(from, divisor, maxError, level.subMeshes);
+        level.triangles = count(level.subMeshes);
+        if (level.triangles * 20 > triangles * 17) {  // under 15 % fewer
+            if (step == 0) continue;
+            break;
+        }
+        error += stepError;
+        level.error = error;
+        from = level.subMeshes;
+        triangles = level.triangles;
+        // A coarser level no worse than the finer one before it takes its place.
+        if (!detailLevels_.empty() && level.error <= detailLevels_.back().error + 1e-6f * scale)
+            detailLevels_.back() = std::move(level);
+        else
+            detailLevels_.push_back(std::move(level));
+    }
+    return detailLevels_;
 }
 
 void Mesh::RecalculateNormals() {

@@ -30,6 +30,15 @@ struct Bounds {
 
 class Mesh;
 
+// A coarser version of a mesh: the same vertices and sub-meshes, fewer triangles.
+struct MeshDetailLevel {
+    std::vector<std::vector<uint32_t>> subMeshes;  // indices per sub-mesh, as GetTriangles
+    // How far this level's surface may lie from the full mesh's, in the mesh's own units (the
+    // simplifier's estimate, summed over the levels it was made from).
+    float error = 0;
+    size_t triangles = 0;
+};
+
 // One piece of a CombineMeshes call: a sub-mesh of a mesh placed by a transform.
 struct CombineInstance {
     std::shared_ptr<const Mesh> mesh;
@@ -100,6 +109,15 @@ public:
     // RecalculateBounds only, this follows every change (worked out once per revision).
     const Bounds& VertexBounds() const;
 
+    // Coarser levels of detail, finest first: each has fewer triangles and at least the error of
+    // the one before. Every sub-mesh is simplified on its own (its material stays with it) and
+    // only the indices change, so attribute seams, where vertices share a position, are kept;
+    // where several sub-meshes have triangles, their borders stay put, so no gap opens between
+    // them. None for meshes of fewer than kDetailMinTriangles triangles, or when simplifying
+    // gains nothing. Worked out on the first call for each revision.
+    const std::vector<MeshDetailLevel>& DetailLevels() const;
+    static constexpr size_t kDetailMinTriangles = 256;
+
     // Replaces this mesh by the given pieces in their world placement. With mergeSubMeshes all
     // indices go into one sub-mesh, otherwise each piece becomes its own sub-mesh. An attribute
     // that some piece lacks is filled with zeros for its vertices. Pieces without a mesh or with
@@ -119,6 +137,8 @@ private:
     Bounds bounds_;
     mutable Bounds vertexBounds_;
     mutable uint64_t vertexBoundsRevision_ = 0;  // no mesh has revision 0
+    mutable std::vector<MeshDetailLevel> detailLevels_;
+    mutable uint64_t detailLevelsRevision_ = 0;
 };
 
 }  // namespace Platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -84,6 +85,55 @@ std::vector<DrawItem> CollectDrawItems(Engine& engine, int cullingMask, const Ve
     return items;
 }
 
+float PixelsPerMetre(const Matrix4& projection, float viewportHeight) {
+    return std::fabs(projection[1][1]) * viewportHeight * 0.5f;
+}
+
+float ProjectedPixels(float error, const Bounds& local, const Matrix4& model, const Vector3& eye, float pixelsPerMetre) {
+    const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                                  glm::length(Vector3(model[2]))});
+    const Vector3 centre = Vector3(model * Vector4(local.center, 1.0f));
+    const float nearest = glm::distance(centre, eye) - glm::length(local.extents) * scale;
+    const float pixels = error * scale * pixelsPerMetre / nearest;
+    if (!(nearest > 1e-4f) || !std::isfinite(pixels)) return std::numeric_limits<float>::infinity();
+    return pixels;
+}
+
+size_t DetailLevelFor(const Mesh& mesh, const Matrix4& model, const Vector3& eye, float pixelsPerMetre, float maxPixels) {
+    if (!(maxPixels > 0)) return 0;
+    const std::vector<MeshDetailLevel>& levels = mesh.DetailLevels();
+    const Bounds& box = mesh.VertexBounds();
+    for (size_t k = levels.size(); k > 0; --k)
+        if (ProjectedPixels(levels[k - 1].error, box, model, eye, pixelsPerMetre) <= maxPixels) return k;
+    return 0;
+}
+
+const std::vector<uint32_t>& LevelTriangles(const Mesh& mesh, size_t level, size_t subMesh) {
+    static const std::vector<uint32_t> none;
+    if (level == 0) return mesh.GetTriangles(subMesh);
+    const std::vector<MeshDetailLevel>& levels = mesh.DetailLevels();
+    if (level > levels.size() || subMesh >= levels[level - 1].subMeshes.size()) return none;
+    return levels[level - 1].subMeshes[subMesh];
+}
+
+void DetailChooser::NextFrame() {
+    ++frame_;
+    std::erase_if(seen_, [](const auto& kv) { return kv.second.owner.expired(); });
+}
+
+size_t DetailChooser::Choose(const DrawItem& item, const Vector3& eye, float pixelsPerMetre, float maxPixels) {
+    if (!(maxPixels > 0) || !item.mesh || item.mesh->GetTriangleCount() < Mesh::kDetailMinTriangles) return 0;
+    Seen& seen = seen_[item.mesh.get()];
+    if (seen.owner.lock() != item.mesh || seen.revision != item.mesh->GetRevision()) {
+        seen.owner = item.mesh;
+        seen.revision = item.mesh->GetRevision();
+        seen.frame = frame_;
+        return 0;
+    }
+    if (seen.frame == frame_) return 0;  // new in this frame: not yet known to be steady
+    return DetailLevelFor(*item.mesh, item.model, eye, pixelsPerMetre, maxPixels);
+}
+
 const std::shared_ptr<Material>& MaterialForSubMesh(const MeshRenderer& renderer, size_t subMesh) {
     const auto& mats = renderer.sharedMaterials;
     static const std::shared_ptr<Material> none;
@@ -134,7 +184,7 @@ std::vector<DrawBatch> BatchDrawItems(const std::vector<DrawItem>& items,
     std::vector<DrawBatch> opaque, blended;
     // Opaque batches by mesh, sub-mesh, look and reflection use, in the order their first member
     // comes (the items are nearest first).
-    std::map<std::tuple<const Mesh*, size_t, std::string, bool>, size_t> found;
+    std::map<std::tuple<const Mesh*, size_t, size_t, std::string, bool>, size_t> found;
     std::unordered_map<const Material*, std::string> keys;
     struct SeeThrough {
         size_t item, subMesh;
@@ -159,7 +209,7 @@ std::vector<DrawBatch> BatchDrawItems(const std::vector<DrawItem>& items,
             }
             auto k = keys.find(mat.get());
             if (k == keys.end()) k = keys.emplace(mat.get(), LookKey(*mat)).first;
-            const auto key = std::make_tuple(item.mesh.get(), s, k->second + (part == AlphaPart::Opaque ? "|cut" : ""),
+            const auto key = std::make_tuple(item.mesh.get(), item.level, s, k->second + (part == AlphaPart::Opaque ? "|cut" : ""),
                                              item.renderer->useReflectionProbes);
             auto at = found.find(key);
             if (at == found.end()) {

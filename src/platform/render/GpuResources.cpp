@@ -9,11 +9,44 @@
 namespace Platform {
 
 namespace {
+void FreeLevel(GpuMesh::Level& l) {
+    if (l.vao) glDeleteVertexArrays(1, &l.vao);
+    if (l.ibo) glDeleteBuffers(1, &l.ibo);
+    l = GpuMesh::Level{};
+}
+
 void FreeMesh(GpuMesh& g) {
-    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    for (GpuMesh::Level& l : g.levels) FreeLevel(l);
     if (g.vbo) glDeleteBuffers(1, &g.vbo);
-    if (g.ibo) glDeleteBuffers(1, &g.ibo);
     g = GpuMesh{};
+}
+
+// Fills a level's vertex array (interleaved position, normal, uv: 8 floats per vertex) and its
+// index buffer from the sub-meshes' index lists.
+void UploadLevel(GpuMesh::Level& l, uint32_t vbo, const std::vector<const std::vector<uint32_t>*>& subMeshes) {
+    if (!l.vao) {
+        glGenVertexArrays(1, &l.vao);
+        glGenBuffers(1, &l.ibo);
+    }
+    std::vector<uint32_t> indices;
+    l.subMeshes.clear();
+    for (const std::vector<uint32_t>* t : subMeshes) {
+        l.subMeshes.push_back({static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(t->size())});
+        indices.insert(indices.end(), t->begin(), t->end());
+    }
+    glBindVertexArray(l.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, l.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
 }
 }  // namespace
 
@@ -31,12 +64,8 @@ const GpuMesh* GpuResources::Mesh(const std::shared_ptr<Platform::Mesh>& mesh) {
         FreeMesh(e.gpu);
         e.owner = mesh;
     }
-    if (e.gpu.vao && e.gpu.revision == mesh->GetRevision()) return &e.gpu;
-    if (!e.gpu.vao) {
-        glGenVertexArrays(1, &e.gpu.vao);
-        glGenBuffers(1, &e.gpu.vbo);
-        glGenBuffers(1, &e.gpu.ibo);
-    }
+    if (e.gpu.vbo && e.gpu.revision == mesh->GetRevision()) return &e.gpu;
+    if (!e.gpu.vbo) glGenBuffers(1, &e.gpu.vbo);
     // Interleaved position, normal, uv (8 floats per vertex).
     const auto& v = mesh->GetVertices();
     bool hasN = mesh->HasNormals(), hasUV = mesh->HasUV();
@@ -47,30 +76,35 @@ const GpuMesh* GpuResources::Mesh(const std::shared_ptr<Platform::Mesh>& mesh) {
         if (hasN) d[3] = mesh->GetNormals()[i].x, d[4] = mesh->GetNormals()[i].y, d[5] = mesh->GetNormals()[i].z;
         if (hasUV) d[6] = mesh->GetUV()[i].x, d[7] = mesh->GetUV()[i].y;
     }
-    std::vector<uint32_t> indices;
-    e.gpu.subMeshes.clear();
-    for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s) {
-        const auto& t = mesh->GetTriangles(s);
-        e.gpu.subMeshes.push_back({static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(t.size())});
-        indices.insert(indices.end(), t.begin(), t.end());
-    }
-    glBindVertexArray(e.gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, e.gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.gpu.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glBindVertexArray(0);
+    // The levels of the old revision are gone with it; the full mesh's indices go up at once.
+    for (size_t k = 1; k < e.gpu.levels.size(); ++k) FreeLevel(e.gpu.levels[k]);
+    e.gpu.levels.resize(1);
+    std::vector<const std::vector<uint32_t>*> subMeshes;
+    for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s) subMeshes.push_back(&mesh->GetTriangles(s));
+    UploadLevel(e.gpu.levels[0], e.gpu.vbo, subMeshes);
     e.gpu.revision = mesh->GetRevision();
     ++uploads_;
     return &e.gpu;
+}
+
+const GpuMesh::Level* GpuResources::MeshLevel(const std::shared_ptr<Platform::Mesh>& mesh, size_t level) {
+    const GpuMesh* gpu = Mesh(mesh);
+    if (!gpu) return nullptr;
+    GpuMesh& g = meshes_[mesh.get()].gpu;
+    if (level == 0) return &g.levels[0];
+    const std::vector<MeshDetailLevel>& levels = mesh->DetailLevels();
+    if (level > levels.size()) return nullptr;
+    if (g.levels.size() <= level) g.levels.resize(level + 1);
+    GpuMesh::Level& l = g.levels[level];
+    if (!l.vao) {
+        std::vector<const std::vector<uint32_t>*> subMeshes;
+        for (const auto& t : levels[level - 1].subMeshes) subMeshes.push_back(&t);
+        UploadLevel(l, g.vbo, subMeshes);
+        ++uploads_;
+    }
+    return &l;
 }
 
 uint32_t GpuResources::Texture(const std::shared_ptr<Platform::Texture>& texture) {

@@ -1,5 +1,7 @@
 #include "platform/render/NullRenderDevice.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/render/Camera.h"
@@ -82,10 +84,13 @@ void NullRenderDevice::RenderFrame(Engine& engine) {
     ++frames_;
     draws_.clear();
     Sweep();
+    detail_.NextFrame();
     for (Camera* camera : RenderingCameras(engine)) {
         const Matrix4 viewProj = camera->ViewProjection();
-        std::vector<DrawItem> items =
-            CollectDrawItems(engine, camera->cullingMask, camera->GetTransform().Position(), &viewProj);
+        const Vector3 eye = camera->GetTransform().Position();
+        std::vector<DrawItem> items = CollectDrawItems(engine, camera->cullingMask, eye, &viewProj);
+        const float pixelsPerMetre = PixelsPerMetre(camera->ProjectionMatrix(), std::max(1.0f, camera->PixelRect().height));
+        for (DrawItem& it : items) it.level = detail_.Choose(it, eye, pixelsPerMetre, detailPixelError);
         for (bool outline : {false, true}) {
             for (const DrawItem& it : items) {
                 if (outline) {
@@ -94,7 +99,8 @@ void NullRenderDevice::RenderFrame(Engine& engine) {
                 }
                 UseMesh(it.mesh);
                 for (size_t s = 0; s < it.mesh->GetSubMeshCount(); ++s) {
-                    size_t count = it.mesh->GetTriangles(s).size();
+                    const size_t level = outline ? 0 : it.level;
+                    size_t count = LevelTriangles(*it.mesh, level, s).size();
                     if (count == 0) continue;
                     const std::shared_ptr<Material>& mat = MaterialForSubMesh(*it.renderer, s);
                     if (!mat) continue;
@@ -106,6 +112,7 @@ void NullRenderDevice::RenderFrame(Engine& engine) {
                     d.mesh = it.mesh.get();
                     d.subMesh = s;
                     d.indexCount = static_cast<uint32_t>(count);
+                    d.level = level;
                     d.shader = mat->ShaderName();
                     d.keywords = mat->Keywords();
                     for (const char* slot : kTextureSlots)

@@ -11,8 +11,9 @@
 //
 // It selects what to draw exactly as the GL renderer does (DrawList.h): every enabled camera
 // in increasing depth, the enabled mesh renderers on its culling mask with a mesh and a
-// material, one draw call per non-empty sub-mesh, then one outline draw per sub-mesh of objects
-// with an enabled Outline. A mesh or texture is uploaded on first use and again when its
+// material, one draw call per non-empty sub-mesh at the level of detail the GL renderer would
+// choose (DetailChooser, with `detailPixelError`), then one outline draw per sub-mesh of the
+// full mesh of objects with an enabled Outline. A mesh or texture is uploaded on first use and again when its
 // revision changed, and forgotten once its last owner is gone, as GpuResources does. Reflection
 // probe passes and the UI batch are not recorded. The pointers in the records identify objects
 // for comparison; they are not kept alive. Main thread only.
@@ -25,6 +26,7 @@
 
 #include "platform/Mesh.h"
 #include "platform/Texture.h"
+#include "platform/render/DrawList.h"
 
 namespace Platform {
 
@@ -55,7 +57,8 @@ struct NullDrawCall {
     int layer = 0;
     const Mesh* mesh = nullptr;
     size_t subMesh = 0;
-    uint32_t indexCount = 0;
+    uint32_t indexCount = 0;  // of the level drawn
+    size_t level = 0;         // 0: the full mesh; k: the mesh's DetailLevels()[k - 1]
     std::string shader;
     std::set<std::string> keywords;
     // "_MainTex", "_MainTex2", "_SpecTex", "_GlossTex" that hold a texture with pixels.
@@ -91,6 +94,9 @@ public:
     size_t ResidentMeshes() const { return meshes_.size(); }
     size_t ResidentTextures() const { return textures_.size(); }
 
+    // As RenderSettings::detailPixelError of the GL renderer.
+    float detailPixelError = kDefaultDetailPixelError;
+
 private:
     template <class T>
     struct Resident {
@@ -109,6 +115,7 @@ private:
     std::vector<NullTextureUpload> textureUploads_;
     std::map<const Mesh*, Resident<Mesh>> meshes_;
     std::map<const Texture*, Resident<Texture>> textures_;
+    DetailChooser detail_;
 };
 
 }  // namespace Platform

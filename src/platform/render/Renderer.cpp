@@ -109,6 +109,7 @@ void Renderer::RenderFrame() {
     stats_ = RenderStats{};
     sinceSubmit_ = 0;  // the last frame went with its presenting
     resources_.Sweep();
+    detail_.NextFrame();
     Engine* engine = Engine::Current();
     std::vector<Camera*> cameras;
     if (engine) {
@@ -153,19 +154,25 @@ void Renderer::RenderCamera(Camera& camera) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
     glDisable(GL_SCISSOR_TEST);
-    DrawScene(camera.ViewProjection(), camera.GetTransform().Position(), camera.cullingMask, true);
+    DrawScene(camera.ViewProjection(), camera.GetTransform().Position(), camera.cullingMask, true,
+              PixelsPerMetre(camera.ProjectionMatrix(), static_cast<float>(h)));
 }
 
-void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView) {
+void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView,
+                         float pixelsPerMetre) {
     Engine* engine = Engine::Current();
     if (!engine) return;
     std::vector<DrawItem> draws;
-    std::vector<const GpuMesh*> gpu;
-    for (DrawItem& d : CollectDrawItems(*engine, cullingMask, eye, &viewProj))
-        if (const GpuMesh* gm = resources_.Mesh(d.mesh)) {
+    std::vector<const GpuMesh::Level*> gpu;  // each draw's level
+    for (DrawItem& d : CollectDrawItems(*engine, cullingMask, eye, &viewProj)) {
+        d.level = detail_.Choose(d, eye, pixelsPerMetre, settings.detailPixelError);
+        const GpuMesh::Level* gm = resources_.MeshLevel(d.mesh, d.level);
+        if (!gm && d.level != 0) gm = resources_.MeshLevel(d.mesh, d.level = 0);
+        if (gm) {
             draws.push_back(std::move(d));
             gpu.push_back(gm);
         }
+    }
     std::vector<PointLight*> lights;
     for (PointLight* l : engine->FindObjectsOfType<PointLight>())
         if (l->Enabled()) lights.push_back(l);
@@ -270,7 +277,7 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
     for (const DrawBatch& b : batches) {
         if (depthOnly && !prepassed(b)) continue;
         const size_t firstItem = b.items.front();
-        const GpuMesh* mesh = gpu[firstItem];
+        const GpuMesh::Level* mesh = gpu[firstItem];
         if (b.subMesh >= mesh->subMeshes.size()) continue;
         const GpuMesh::Range& range = mesh->subMeshes[b.subMesh];
         if (range.count == 0) continue;
@@ -348,10 +355,12 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         const DrawItem& it = draws[i];
         Outline* ol = it.renderer->Object().GetComponent<Outline>();
         if (!ol || !ol->Enabled()) continue;
-        glBindVertexArray(gpu[i]->vao);
+        const GpuMesh::Level* full = resources_.MeshLevel(it.mesh, 0);  // an outline follows the full mesh
+        if (!full) continue;
+        glBindVertexArray(full->vao);
         glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        for (size_t sub = 0; sub < gpu[i]->subMeshes.size(); ++sub) {
-            const auto& range = gpu[i]->subMeshes[sub];
+        for (size_t sub = 0; sub < full->subMeshes.size(); ++sub) {
+            const auto& range = full->subMeshes[sub];
             if (range.count == 0) continue;
             const std::shared_ptr<Material>& mat = MaterialForSubMesh(*it.renderer, sub);
             if (!mat) continue;
@@ -408,7 +417,7 @@ void Renderer::RenderProbe(ReflectionProbe& probe) {
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Matrix4 view = glm::lookAt(eye, eye + dirs[f], ups[f]);
-        DrawScene(proj * view, eye, ~0, false);
+        DrawScene(proj * view, eye, ~0, false, PixelsPerMetre(proj, static_cast<float>(res)));
     }
     probe.requested_ = false;
     probe.rendered_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Draws a frame: every active camera (in increasing depth) renders the mesh renderers on its
 // culling mask that can show in its view into its target or the screen with the room shader, lit by the nearest point
-// lights and the reflection probe: opaque sub-meshes of a shared mesh whose materials look alike
+// lights and the reflection probe, each mesh at the level of detail its distance allows: opaque sub-meshes of a shared mesh whose materials look alike
 // as one instanced draw, then the transparent ones blended, farthest first (DrawList.h); then
 // outlines; then the UI batch over the screen. Reflection
 // probes that asked for it render their cube map first.
@@ -13,6 +13,7 @@
 
 #include "platform/Math.h"
 #include "platform/Texture.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/GpuResources.h"
 #include "platform/render/Shader.h"
 #include "platform/ui/UIBatch.h"
@@ -45,6 +46,10 @@ struct RenderSettings {
     // over as it goes, the workers draw while the later calls are still being set up. The
     // renderer starts with DefaultSubmitEvery() for its GL driver.
     int submitEvery = 0;
+    // Levels of detail: each mesh renderer draws the coarsest level of its mesh whose error
+    // covers at most this many pixels at its distance (DrawList.h), the same in every pass of a
+    // view and in the reflection probe's faces; 0: always the full mesh.
+    float detailPixelError = kDefaultDetailPixelError;
 };
 
 struct RenderStats {
@@ -90,7 +95,8 @@ public:
 private:
     void RenderCamera(Camera& camera);
     void RenderProbe(ReflectionProbe& probe);
-    void DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView);
+    // pixelsPerMetre: PixelsPerMetre of the view's projection and viewport, for the levels of detail.
+    void DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView, float pixelsPerMetre);
     void DrawUI();
     void CountSubmit();
     void Submit();
@@ -100,6 +106,7 @@ private:
     ShaderLibrary shaders_;
     UI::UIBatch uiBatch_;
     RenderStats stats_;
+    DetailChooser detail_;
     int sinceSubmit_ = 0;  // draw calls not yet handed to the driver
     Engine* engine_ = nullptr;
     int hook_ = 0;
