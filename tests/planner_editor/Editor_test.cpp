@@ -26,6 +26,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/Messenger.h"
@@ -325,6 +326,48 @@ TEST(EditorProfiles, AHandleOffersEachProfileOfItsGroupAndAddingListsIt) {
     EXPECT_EQ(group->Profiles[0].Locations[1].Position, Vector3(0.25f, 0.2f, -0.1f));
     EXPECT_EQ(group->Profiles[1].Locations[1].Position, Vector3(0.25f, 0.2f, -0.1f));
     EXPECT_EQ(group->Profiles[0].Locations[0].Position, Vector3(0, 0.2f, -0.1f));
+}
+
+// --- Lists longer than their card ---
+
+// Whether the list's nth item is wholly inside the list's visible area on screen.
+bool ShowsInList(Platform::SceneObject& list, int nth) {
+    auto* view = list.GetTransform().Parent()->Object().GetComponent<Platform::UI::RectTransform>();
+    for (Platform::Transform* t : list.GetTransform().Children()) {
+        if (t->Object().IsDestroyed() || !t->Object().Name().starts_with("Item ") || nth-- > 0) continue;
+        const Platform::Rect r = t->Object().GetComponent<Platform::UI::RectTransform>()->ScreenRect();
+        const Platform::Rect v = view->ScreenRect();
+        return r.y >= v.y - 0.5f && r.y + r.height <= v.y + v.height + 0.5f;
+    }
+    ADD_FAILURE() << "no item " << nth;
+    return false;
+}
+
+TEST(EditorLists, EveryHandleIsListedAndOneSelectedBelowTheCardIsScrolledIntoView) {
+    std::string connections;
+    for (int i = 0; i < 14; ++i) connections += (i ? "," : "") + Connection("c-" + std::to_string(i), "water");
+    EditorScene s(Parse(Product(connections, "")));
+    ASSERT_EQ(s.controller->Connectors.size(), 14u);
+    EXPECT_EQ(s.screen->ConnectorListLabels().size(), 15u) << "a header and all fourteen handles";
+    Platform::SceneObject& list = *s.screen->connectorList;
+    EXPECT_TRUE(ShowsInList(list, 0));
+    EXPECT_FALSE(ShowsInList(list, 13)) << "the card holds about eight";
+    // Selected elsewhere (the gizmo): the list scrolls down to it.
+    s.controller->SetSelectedConnector(nullptr, s.Handle("water", 13));
+    s.Frames(1);
+    EXPECT_TRUE(ShowsInList(list, 13));
+    EXPECT_FALSE(ShowsInList(list, 0));
+    // And back up to the first.
+    s.controller->SetSelectedConnector(nullptr, s.Handle("water", 0));
+    s.Frames(1);
+    EXPECT_TRUE(ShowsInList(list, 0));
+    // Fewer handles than the list had: it is not left scrolled past its end.
+    s.controller->SetSelectedConnector(nullptr, s.Handle("water", 13));
+    s.Frames(1);
+    for (int i = 13; i >= 2; --i) s.controller->RemoveConnector(s.Handle("water", i));
+    s.Frames(1);
+    EXPECT_EQ(s.screen->ConnectorListLabels().size(), 3u);
+    EXPECT_TRUE(ShowsInList(list, 1));
 }
 
 // --- Typed values ---

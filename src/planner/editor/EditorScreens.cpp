@@ -20,8 +20,10 @@
 #include "platform/render/Material.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIBuild.h"
 #include "products/Product.h"
@@ -79,6 +81,41 @@ Platform::UI::Toggle& MakeToggle(SceneObject& parent, const std::string& name, c
     return toggle;
 }
 
+// A list area of a card that scrolls when its items take more room than it has: the items go
+// into the returned node, placed down from its top; FitList gives the node the height they take.
+SceneObject& ScrollList(SceneObject& parent, const std::string& name, Vector2 position, Vector2 size) {
+    auto& view = Build::Panel(parent, name, {0.5f, 1}, position, size, Style::Surface, 0);
+    view.Rect()->pivot = {0.5f, 1};
+    view.Object().AddComponent<Platform::UI::RectMask>();
+    auto& scroll = view.Object().AddComponent<Platform::UI::ScrollRect>();
+    auto& items = Build::Node(view.Object(), "Items", {0.5f, 1}, {0, 0}, {size.x, 0});
+    items.pivot = {0.5f, 1};
+    scroll.content = &items;
+    return items.Object();
+}
+
+// Scrolls the list so that the band from `top` down to `bottom` (below the items' top) shows, and
+// keeps the scroll within what the items take.
+void ScrollIntoView(SceneObject& items, float top, float bottom) {
+    auto* rect = items.GetComponent<Platform::UI::RectTransform>();
+    auto* parent = items.GetTransform().Parent();
+    auto* view = parent ? parent->Object().GetComponent<Platform::UI::RectTransform>() : nullptr;
+    if (!rect || !view) return;
+    const float shown = view->Size().y, range = std::max(0.0f, rect->Size().y - shown);
+    float offset = rect->anchoredPosition.y;
+    if (top < offset) offset = top;
+    else if (bottom > offset + shown) offset = bottom - shown;
+    rect->anchoredPosition.y = std::clamp(offset, 0.0f, range);
+}
+
+// Gives the list the height its items take; a list that got shorter is scrolled back within it.
+void FitList(SceneObject& items, float height) {
+    auto* rect = items.GetComponent<Platform::UI::RectTransform>();
+    if (!rect) return;
+    rect->sizeDelta.y = std::max(0.0f, height);
+    ScrollIntoView(items, rect->anchoredPosition.y, rect->anchoredPosition.y);
+}
+
 }  // namespace
 
 SceneObject& EditorCanvas(SceneObject& owner, const std::string& name, int sortingOrder) {
@@ -102,9 +139,7 @@ UI_ProductEditorSelect& UI_ProductEditorSelect::Build(SceneObject& owner) {
     Caption(card.Object(), "Title", "Producteditor", 52, {0.5f, 1}, {0, -70}, {800, 70}, TextAnchor::MiddleCenter);
     Caption(card.Object(), "Subtitle", "Kies een testproduct om te bewerken", 30, {0.5f, 1}, {0, -125}, {800, 44},
             TextAnchor::MiddleCenter, Style::MutedInk);
-    auto& list = Build::Node(card.Object(), "ProductList", {0.5f, 1}, {0, -180}, {780, 460});
-    list.pivot = {0.5f, 1};
-    screen.list_ = &list.Object();
+    screen.list_ = &ScrollList(card.Object(), "ProductList", {0, -180}, {800, 460});
     screen.status_ = &Caption(card.Object(), "Status", "", 28, {0.5f, 0}, {0, 190}, {800, 80}, TextAnchor::MiddleCenter,
                               Style::MutedInk);
     auto& refresh = Build::MakeButton(card.Object(), "BtnRefresh", "Vernieuwen", {0.5f, 0}, {-200, 90}, {340, 96},
@@ -160,7 +195,7 @@ void UI_ProductEditorSelect::Rebuild() {
     for (Platform::Transform* child : std::vector<Platform::Transform*>(list_->GetTransform().Children()))
         Object().GetEngine().Destroy(child->Object());
     Platform::Ref<UI_ProductEditorSelect> self = MakeRef<UI_ProductEditorSelect>();
-    for (size_t i = 0; i < products_.size() && i < 6; ++i) {
+    for (size_t i = 0; i < products_.size(); ++i) {
         const bool on = selected_ && *selected_ == i;
         auto& row = Build::MakeButton(*list_, "Product " + products_[i].ID, products_[i].Name, {0.5f, 1},
                                       {0, -40 - 76.0f * static_cast<float>(i)}, {780, 68},
@@ -169,6 +204,7 @@ void UI_ProductEditorSelect::Rebuild() {
             if (auto* s = self.Get()) s->Select(i);
         }));
     }
+    FitList(*list_, 76.0f * static_cast<float>(products_.size()) + 4);
 }
 
 void UI_ProductEditorSelect::Select(size_t index) {
@@ -203,15 +239,11 @@ UI_ProductEditor& UI_ProductEditor::Build(SceneObject& owner) {
     auto& left = Build::Panel(canvas, "ConnectorCard", {0, 1}, {24, -24}, {430, 560}, Style::Surface, 24);
     left.Rect()->pivot = {0, 1};
     Caption(left.Object(), "Title", "Punten", 34, {0, 1}, {28, -14}, {380, 50});
-    auto& list = Build::Node(left.Object(), "ConnectorList", {0.5f, 1}, {0, -76}, {390, 470});
-    list.pivot = {0.5f, 1};
-    screen.connectorList = &list.Object();
+    screen.connectorList = &ScrollList(left.Object(), "ConnectorList", {0, -76}, {390, 470});
     auto& profiles = Build::Panel(canvas, "ProfileCard", {0, 0}, {24, 24}, {430, 440}, Style::Surface, 24);
     profiles.Rect()->pivot = {0, 0};
     Caption(profiles.Object(), "Title", "Profielen", 34, {0, 1}, {28, -14}, {380, 50});
-    auto& plist = Build::Node(profiles.Object(), "ProfileList", {0.5f, 1}, {0, -76}, {390, 350});
-    plist.pivot = {0.5f, 1};
-    screen.profileList = &plist.Object();
+    screen.profileList = &ScrollList(profiles.Object(), "ProfileList", {0, -76}, {390, 350});
 
     // Right: the pose of the selected handle and the material.
     auto& props = Build::Panel(canvas, "PropertyCard", {1, 1}, {-24, -24}, {430, 470}, Style::Surface, 24);
@@ -448,7 +480,7 @@ void UI_ProductEditor::RebuildConnectorList() {
     std::vector<Connector*> ordered = c->Connectors;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](Connector* a, Connector* b) { return static_cast<int>(a->Type) < static_cast<int>(b->Type); });
-    float y = 0;
+    float y = 0, selectedTop = -1, selectedBottom = -1;
     int lastGroup = -1;
     for (Connector* h : ordered) {
         const int group = h->Type == ConnectorType::SUBPRODUCT ? 1 : 0;
@@ -459,8 +491,8 @@ void UI_ProductEditor::RebuildConnectorList() {
             y -= 44;
             lastGroup = group;
         }
-        if (y < -440) break;  // the card is full
         const bool on = h == c->SelectedConnector;
+        if (on) selectedTop = -y, selectedBottom = 58 - y;
         auto& border = Build::Panel(*connectorList, "Item " + h->Name(), {0.5f, 1}, {0, y - 2}, {380, 52},
                                     on ? Style::Primary : Style::Surface, 12);
         auto& b = Build::MakeButton(border.Object(), "ItemButton", h->Name(), {0.5f, 0.5f}, {0, 0}, {372, 44},
@@ -476,6 +508,8 @@ void UI_ProductEditor::RebuildConnectorList() {
         }));
         y -= 58;
     }
+    FitList(*connectorList, -y);
+    if (selectedTop >= 0) ScrollIntoView(*connectorList, selectedTop, selectedBottom);
 }
 
 std::vector<std::string> UI_ProductEditor::ConnectorListLabels() const {
@@ -509,7 +543,6 @@ void UI_ProductEditor::RebuildProfileList() {
             ph.Object().GetTransform().SetLocalScale({0.9f, 0.9f, 1.0f});
             y -= 36;
             for (size_t li = 0; li < profile.Locations.size(); ++li) {
-                if (y < -330) return;  // the card is full
                 Connector* bound = c->FindConnectorFor(profile.Locations[li]);
                 auto& row = Build::Node(*profileList, "ProfileItem", {0.5f, 1}, {14, y}, {350, 44});
                 row.Object().GetTransform().SetLocalScale({0.9f, 0.9f, 1.0f});
@@ -540,6 +573,7 @@ void UI_ProductEditor::RebuildProfileList() {
             }
         }
     }
+    FitList(*profileList, -y);
 }
 
 std::vector<std::string> UI_ProductEditor::ProfileListLabels() const {
