@@ -201,6 +201,15 @@ public:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT) EventSystem::PointerUp(point(e.button.x, e.button.y));
                 break;
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+                    float notches = static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    if (notches != 0) EventSystem::Scroll(point(mx, my), notches);
+                }
+                break;
             case SDL_TEXTINPUT: EventSystem::TextInput(e.text.text); break;
             case SDL_KEYDOWN: {
                 SDL_Keycode k = e.key.keysym.sym;

@@ -210,6 +210,13 @@ void PointerUp(Vector2 p) {
         pr->OnPointerClick(e);
 }
 
+bool Scroll(Vector2 p, float notches) {
+    UIBehaviour* handler = HandlerFrom(RaycastTop(p), UIEvent::Scroll);
+    if (!handler) return false;
+    handler->OnScroll(notches);
+    return true;
+}
+
 void Tap(Vector2 p) {
     PointerDown(p);
     PointerUp(p);

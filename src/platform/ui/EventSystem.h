@@ -26,7 +26,7 @@ struct PointerEvent {
     Vector2 delta{0.0f};
 };
 
-enum class UIEvent { PointerDown, PointerUp, Click, Drag, Select };
+enum class UIEvent { PointerDown, PointerUp, Click, Drag, Select, Scroll };
 
 enum class Key { Enter, Escape, Backspace, Delete, Left, Right, Home, End, Tab, SelectAll };
 
@@ -40,6 +40,8 @@ public:
     virtual void OnBeginDrag(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}
+    // The mouse wheel over the element: notches > 0 turned away from the user (up).
+    virtual void OnScroll(float /*notches*/) {}
     // Keyboard focus (text fields).
     virtual void OnSelect() {}
     virtual void OnDeselect() {}
@@ -58,6 +60,9 @@ void PointerDown(Vector2 screenPoint);
 void PointerMove(Vector2 screenPoint);
 void PointerUp(Vector2 screenPoint);
 void Tap(Vector2 screenPoint);
+// The mouse wheel at a screen point goes to the nearest scroll handler under it (a scroll
+// list); true when one took it, so that the wheel's zoom of the scene is left alone there.
+bool Scroll(Vector2 screenPoint, float notches);
 bool IsPointerDown();
 // Text typed while a text field has the focus (UTF-8), and editing keys.
 void TextInput(const std::string& utf8);

@@ -78,6 +78,15 @@ void ScrollRect::OnEndDrag(const PointerEvent&) {
     if (!inertia) velocity_ = {0, 0};
 }
 
+void ScrollRect::OnScroll(float notches) {
+    RebuildLayouts();
+    velocity_ = {0, 0};
+    // Turning the wheel up shows what lies above (or, in a row, to the left).
+    const float d = notches * wheelStep;
+    if (vertical) MoveBy({0, -d});
+    else if (horizontal) MoveBy({d, 0});
+}
+
 void ScrollRect::LateUpdate() {
     if (dragging_ || !inertia) return;
     float dt = static_cast<float>(Object().GetEngine().DeltaTime());

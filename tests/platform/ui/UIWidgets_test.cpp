@@ -216,24 +216,39 @@ TEST(TextFields, ContentTypeAndLimitFilterTypedText) {
 
 // --- Scroll lists and layout ---
 
-TEST(ScrollLists, DragScrollsGlidesAndStopsAtTheEnd) {
-    Scene s;
-    Image& view = Build::Panel(*s.canvas, "View", {0.5f, 0.5f}, {0, 0}, {600, 800}, Style::Surface, 0);
-    view.Object().AddComponent<RectMask>();
-    auto& scroll = view.Object().AddComponent<ScrollRect>();
-    RectTransform& content = Build::Node(view.Object(), "Content", {0, 1}, {0, 0}, {600, 0});
-    content.pivot = {0, 1};
-    auto& list = content.Object().AddComponent<VerticalLayoutGroup>();
-    list.fitContent = true;
-    list.spacing = 10;
+// A 600 x 800 list of twenty 100-high rows 10 apart (2,190 high), in the middle of the canvas.
+struct RowList {
+    Image* view = nullptr;
+    ScrollRect* scroll = nullptr;
+    RectTransform* content = nullptr;
     int clicked = -1;
     std::vector<Platform::Connection> connections;
-    for (int i = 0; i < 20; ++i) {
-        Button& b = Build::MakeButton(content.Object(), "Rij", "Rij " + std::to_string(i), {0, 1}, {0, 0}, {600, 100});
-        connections.push_back(b.onClick.Add([&clicked, i] { clicked = i; }));
+
+    explicit RowList(SceneObject& canvas) {
+        view = &Build::Panel(canvas, "View", {0.5f, 0.5f}, {0, 0}, {600, 800}, Style::Surface, 0);
+        view->Object().AddComponent<RectMask>();
+        scroll = &view->Object().AddComponent<ScrollRect>();
+        content = &Build::Node(view->Object(), "Content", {0, 1}, {0, 0}, {600, 0});
+        content->pivot = {0, 1};
+        auto& list = content->Object().AddComponent<VerticalLayoutGroup>();
+        list.fitContent = true;
+        list.spacing = 10;
+        for (int i = 0; i < 20; ++i) {
+            Button& b = Build::MakeButton(content->Object(), "Rij", "Rij " + std::to_string(i), {0, 1}, {0, 0}, {600, 100});
+            connections.push_back(b.onClick.Add([this, i] { clicked = i; }));
+        }
+        scroll->content = content;
+        RebuildLayouts();
     }
-    scroll.content = &content;
-    RebuildLayouts();
+};
+
+TEST(ScrollLists, DragScrollsGlidesAndStopsAtTheEnd) {
+    Scene s;
+    RowList rows(*s.canvas);
+    Image& view = *rows.view;
+    ScrollRect& scroll = *rows.scroll;
+    RectTransform& content = *rows.content;
+    int& clicked = rows.clicked;
     EXPECT_FLOAT_EQ(content.Size().y, 20 * 100 + 19 * 10);
     Vector2 c = Centre(view);
     EventSystem::PointerDown(c);
@@ -262,6 +277,26 @@ TEST(ScrollLists, DragScrollsGlidesAndStopsAtTheEnd) {
     // Rows scrolled out of the viewport do not take taps.
     EventSystem::Tap({c.x, c.y + 390});
     EXPECT_GE(clicked, 12);
+}
+
+TEST(ScrollLists, TheWheelOverAListScrollsItWithinItsEndsAndNowhereElse) {
+    Scene s;
+    RowList rows(*s.canvas);
+    const Vector2 c = Centre(*rows.view);
+    const float step = rows.scroll->wheelStep;
+    EXPECT_TRUE(EventSystem::Scroll(c, -2)) << "over a row, the list takes it";
+    EXPECT_FLOAT_EQ(rows.content->anchoredPosition.y, 2 * step) << "turned down: further down the list";
+    EXPECT_TRUE(EventSystem::Scroll(c, 1));
+    EXPECT_FLOAT_EQ(rows.content->anchoredPosition.y, step);
+    EventSystem::Scroll(c, 5);
+    EXPECT_FLOAT_EQ(rows.content->anchoredPosition.y, 0) << "stops at the top";
+    EventSystem::Scroll(c, -100);
+    EXPECT_FLOAT_EQ(rows.content->anchoredPosition.y, 2190 - 800) << "stops at the end";
+    // Beside the list (and over rows scrolled out of it) nothing takes the wheel.
+    EXPECT_FALSE(EventSystem::Scroll({c.x, c.y + 500}, 1));
+    EXPECT_FALSE(EventSystem::Scroll({c.x + 400, c.y}, 1));
+    EXPECT_FLOAT_EQ(rows.content->anchoredPosition.y, 2190 - 800);
+    EXPECT_EQ(rows.clicked, -1) << "the wheel clicks nothing";
 }
 
 TEST(LayoutGroups, RowsColumnsAndGrids) {
