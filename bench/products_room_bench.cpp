@@ -6,15 +6,20 @@
 //                          (counters: ready_ms, first_frame_ms)
 // BM_FrameEmptyRoom        a frame of the room without products
 // BM_FrameFurnishedRoom    a frame of the room with the 100 products grown in
-// BM_FrameFurnishedRoomInstanced, ...OneCallEach, ...NoPrepass, ...OneSubmit:
+// BM_FrameFurnishedRoomInstanced, ...OneCallEach, ...NoPrepass, ...OneSubmit, ...FullDetail:
 //                          the same with the renderer's choices set by hand, for comparison
-//                          (OneSubmit: the frame's calls handed to the driver in one go)
+//                          (OneSubmit: the frame's calls handed to the driver in one go;
+//                          FullDetail: every mesh in full, without levels of detail)
+// BM_FrameFurnishedRoomCurved, ...CurvedFullDetail: the products are ellipsoids of the
+//                          cabinets' size and about as many triangles (936), which no level of
+//                          detail draws with fewer triangles without a visible change up close
 // With LP_NUM_THREADS=0 the software renderer draws on the calling thread, so the CPU time is
 // the frame's whole work, less disturbed by a busy machine than the wall time.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "catalogue/ProductCatalogue.h"
@@ -78,6 +83,39 @@ std::shared_ptr<Mesh> Cabinet(int n) {
     return mesh;
 }
 
+// An ellipsoid filling the cabinet's box: 36 segments around, 14 rings (936 triangles), the
+// seam's column of vertices doubled for its texture coordinates.
+std::shared_ptr<Mesh> Ellipsoid() {
+    constexpr int segments = 36, rings = 14;
+    auto mesh = std::make_shared<Mesh>("Ellipsoid");
+    std::vector<Vector3> v, normals;
+    std::vector<Vector2> uv;
+    std::vector<uint32_t> idx;
+    const Vector3 half(0.3f, 0.4f, 0.275f);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s) {
+            const float theta = static_cast<float>(r) / rings * 3.14159265f;
+            const float phi = static_cast<float>(s) / segments * 2 * 3.14159265f;
+            const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            v.push_back(n * half + Vector3(0, 0.4f, 0));
+            normals.push_back(glm::normalize(n / half));
+            uv.push_back({static_cast<float>(s) / segments, static_cast<float>(r) / rings});
+        }
+    auto at = [&](int r, int s) { return static_cast<uint32_t>(r * (segments + 1) + s); };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            if (r > 0)
+                for (uint32_t i : {at(r, s), at(r, s + 1), at(r + 1, s)}) idx.push_back(i);
+            if (r < rings - 1)
+                for (uint32_t i : {at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)}) idx.push_back(i);
+        }
+    mesh->SetVertices(std::move(v));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetUV(std::move(uv));
+    mesh->SetTriangles(std::move(idx), 0);
+    return mesh;
+}
+
 std::shared_ptr<Texture> Pattern(int seed) {
     auto t = Texture::Create(256, 256, "pattern");
     for (int y = 0; y < 256; ++y)
@@ -98,7 +136,7 @@ struct Room {
     std::shared_ptr<VD::SubAreaData> area;
     std::string error;
 
-    bool Open() {
+    bool Open(bool curved = false) {
         Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
         context = GLContext::CreateHeadless(1280, 720, error);
         if (!context) return false;
@@ -108,7 +146,7 @@ struct Room {
         Velto::RegisterRoomTemplates();
         Velto::RegisterProductsTemplates();
         Velto::ProductCatalogue::ResetInstance();
-        auto cube = Cabinet(kDetail);
+        auto cube = curved ? Ellipsoid() : Cabinet(kDetail);
         for (int r = 0; r < 10; ++r) {
             VD::ProductData p;
             p.ID = "cabinet-" + std::to_string(r);
@@ -239,16 +277,19 @@ void BM_OpenRoom100Products(benchmark::State& state) {
 BENCHMARK(BM_OpenRoom100Products)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // batched: 1 instanced, 0 one call each, -1 the renderer's default for its driver;
-// submitEvery: draw calls between hand-overs to the driver, -1 the renderer's default.
-void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepass, int submitEvery = -1) {
+// submitEvery: draw calls between hand-overs to the driver, -1 the renderer's default;
+// curved: ellipsoids instead of cabinets; detail: levels of detail as the renderer chooses them.
+void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepass, int submitEvery = -1,
+                bool curved = false, bool detail = true) {
     Room room;
-    if (!room.Open()) {
+    if (!room.Open(curved)) {
         state.SkipWithError(room.error.c_str());
         return;
     }
     if (batched >= 0) room.renderer->settings.batchDraws = batched == 1;
     room.renderer->settings.depthPrepass = prepass;
     if (submitEvery >= 0) room.renderer->settings.submitEvery = submitEvery;
+    if (!detail) room.renderer->settings.detailPixelError = 0;
     if (furnished) {
         room.Subarea()->LoadConfiguration(room.Furnished());
         room.Run(2.0);
@@ -272,12 +313,18 @@ void BM_FrameFurnishedRoomInstanced(benchmark::State& state) { FrameBench(state,
 void BM_FrameFurnishedRoomOneCallEach(benchmark::State& state) { FrameBench(state, true, 0, true); }
 void BM_FrameFurnishedRoomNoPrepass(benchmark::State& state) { FrameBench(state, true, 0, false); }
 void BM_FrameFurnishedRoomOneSubmit(benchmark::State& state) { FrameBench(state, true, -1, true, 0); }
+void BM_FrameFurnishedRoomFullDetail(benchmark::State& state) { FrameBench(state, true, -1, true, -1, false, false); }
+void BM_FrameFurnishedRoomCurved(benchmark::State& state) { FrameBench(state, true, -1, true, -1, true); }
+void BM_FrameFurnishedRoomCurvedFullDetail(benchmark::State& state) { FrameBench(state, true, -1, true, -1, true, false); }
 BENCHMARK(BM_FrameEmptyRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomInstanced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomOneCallEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomNoPrepass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomOneSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomFullDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomCurved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomCurvedFullDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <tuple>
 
 #include <meshoptimizer.h>
 
@@ -190,17 +188,18 @@ uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 3
 // The edges, between welded positions, that only one side's triangles have: the mesh's open
 // borders, and any gap between pieces that should meet.
 std::vector<std::pair<uint32_t, uint32_t>> OpenEdges(const SubMeshIndices& subMeshes, const std::vector<uint32_t>& position) {
-    std::unordered_set<uint64_t> edges;
+    std::vector<uint64_t> edges;
     for (const auto& indices : subMeshes)
         for (size_t t = 0; t + 2 < indices.size(); t += 3)
             for (int e = 0; e < 3; ++e) {
                 const uint32_t a = position[indices[t + e]], b = position[indices[t + (e + 1) % 3]];
-                if (a != b) edges.insert(EdgeKey(a, b));
+                if (a != b) edges.push_back(EdgeKey(a, b));
             }
+    std::sort(edges.begin(), edges.end());
     std::vector<std::pair<uint32_t, uint32_t>> open;
     for (uint64_t e : edges) {
         const uint32_t a = static_cast<uint32_t>(e >> 32), b = static_cast<uint32_t>(e);
-        if (!edges.count(EdgeKey(b, a))) open.emplace_back(a, b);
+        if (!std::binary_search(edges.begin(), edges.end(), EdgeKey(b, a))) open.emplace_back(a, b);
     }
     return open;
 }
@@ -208,19 +207,20 @@ std::vector<std::pair<uint32_t, uint32_t>> OpenEdges(const SubMeshIndices& subMe
 // meshopt_simplify on some triangles with only the vertices they use: their outline is a border
 // (which the simplifier straightens where it is straight) rather than a seam to vertices it does
 // not see. Returns the absolute error; `maxError` is absolute too.
+// `local`: one entry per vertex of the mesh, all ~0u, left so.
 float SimplifyAlone(const std::vector<uint32_t>& in, const std::vector<Vector3>& vertices, size_t target, float maxError,
-                    std::vector<uint32_t>& out) {
-    std::unordered_map<uint32_t, uint32_t> local;
+                    std::vector<uint32_t>& out, std::vector<uint32_t>& local) {
     std::vector<uint32_t> global, indices;
     std::vector<Vector3> positions;
     for (uint32_t i : in) {
-        auto [at, added] = local.emplace(i, static_cast<uint32_t>(global.size()));
-        if (added) {
+        if (local[i] == ~0u) {
+            local[i] = static_cast<uint32_t>(global.size());
             global.push_back(i);
             positions.push_back(vertices[i]);
         }
-        indices.push_back(at->second);
+        indices.push_back(local[i]);
     }
+    for (uint32_t i : global) local[i] = ~0u;
     const float scale = meshopt_simplifyScale(&positions[0].x, positions.size(), sizeof(Vector3));
     if (!(scale > 0.0f)) {
         out = in;
@@ -280,34 +280,23 @@ const std::vector<MeshDetailLevel>& Mesh::DetailLevels() const {
     // Welded positions, and those on the full mesh's open edges.
     std::vector<uint32_t> position(vertices_.size());
     {
-        std::unordered_map<uint64_t, uint32_t> seen;
-        std::unordered_map<uint64_t, std::vector<uint32_t>> byHash;
-        for (size_t i = 0; i < vertices_.size(); ++i) {
-            uint32_t bits[3];
-            std::memcpy(bits, &vertices_[i], sizeof bits);
-            const uint64_t hash = (static_cast<uint64_t>(bits[0]) * 0x9E3779B97F4A7C15ull) ^
-                                  (static_cast<uint64_t>(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^ bits[2];
-            auto& same = byHash[hash];
-            uint32_t id = static_cast<uint32_t>(i);
-            for (uint32_t j : same)
-                if (vertices_[j] == vertices_[i]) {
-                    id = position[j];
-                    break;
-                }
-            if (id == i) same.push_back(id);
-            position[i] = id;
-        }
+        std::vector<uint32_t> order(vertices_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        auto key = [&](uint32_t i) { return std::tie(vertices_[i].x, vertices_[i].y, vertices_[i].z); };
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        for (size_t k = 0; k < order.size(); ++k)
+            position[order[k]] = k > 0 && vertices_[order[k]] == vertices_[order[k - 1]] ? position[order[k - 1]] : order[k];
     }
-    std::unordered_set<uint32_t> openPositions;
-    for (const auto& [a, b] : OpenEdges(subMeshes_, position)) openPositions.insert({a, b});
+    std::vector<char> openPosition(vertices_.size(), 0);
+    for (const auto& [a, b] : OpenEdges(subMeshes_, position)) openPosition[a] = openPosition[b] = 1;
     auto closed = [&](const SubMeshIndices& level) {
         for (const auto& [a, b] : OpenEdges(level, position))
-            if (!openPositions.count(a) || !openPositions.count(b)) return false;
+            if (!openPosition[a] || !openPosition[b]) return false;
         return true;
     };
 
     // Pieces: triangles joined through shared vertices (within one sub-mesh when together).
-    std::vector<uint32_t> parent(vertices_.size());
+    std::vector<uint32_t> parent(vertices_.size()), local(vertices_.size(), ~0u);
     auto root = [&](uint32_t i) {
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
@@ -330,13 +319,13 @@ const std::vector<MeshDetailLevel>& Mesh::DetailLevels() const {
                 std::vector<uint32_t> simplified = piece;
                 if (divisor) {
                     if (piece.size() >= 6)
-                        error = std::max(error, SimplifyAlone(piece, vertices_, piece.size() / (3 * divisor) * 3, maxError, simplified));
+                        error = std::max(error, SimplifyAlone(piece, vertices_, piece.size() / (3 * divisor) * 3, maxError, simplified, local));
                 } else {
                     // As far as it goes: another run often takes what the first left behind.
                     float sum = 0;
                     for (int run = 0; run < 4 && simplified.size() >= 6; ++run) {
                         std::vector<uint32_t> next;
-                        sum += SimplifyAlone(simplified, vertices_, 0, maxError, next);
+                        sum += SimplifyAlone(simplified, vertices_, 0, maxError, next, local);
                         const bool shrank = next.size() < simplified.size();
                         simplified = std::move(next);
                         if (!shrank) break;
@@ -390,15 +379,17 @@ const std::vector<MeshDetailLevel>& Mesh::DetailLevels() const {
     SubMeshIndices from = subMeshes_;
     size_t triangles = full;
     float error = 0;
+    bool byPieces = together;
     for (int step = 0; step < kMaxLevels; ++step) {
         const size_t divisor = step == 0 ? 0 : 2;
         const float maxError = (step == 0 ? kLossless : kMaxError) * scale;
         MeshDetailLevel level;
         float stepError = 0;
         bool done = false;
-        if (together) {
+        if (byPieces) {
             stepError = piecewise(from, divisor, maxError, level.subMeshes);
             done = closed(level.subMeshes);
+            byPieces = done;  // where pieces came apart once, they will again
         }
         if (!done) stepError = atOnce(from, divisor, maxError, level.subMeshes);
         level.triangles = count(level.subMeshes);
