@@ -249,6 +249,23 @@ const std::vector<MeshDetailLevel>& Mesh::DetailLevels() const {
     for (const auto& indices : subMeshes_)
         for (uint32_t i : indices)
             if (i >= vertices_.size()) return detailLevels_;
+    // The simplifier weighs positions only: a vertex's normal follows it only where the normals
+    // follow the faces. Normals far from their triangles' own (a box with rounded-off shading,
+    // whose flat faces would lose the shading that their inner vertices carry) leave the mesh
+    // in full.
+    if (HasNormals())
+        for (const auto& indices : subMeshes_)
+            for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+                const Vector3& a = vertices_[indices[t]];
+                const Vector3 face = glm::cross(vertices_[indices[t + 1]] - a, vertices_[indices[t + 2]] - a);
+                const float area = glm::length(face);
+                if (!(area > 0.0f)) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const Vector3& n = normals_[indices[t + c]];
+                    // Either way round: some loaders wind against their normals.
+                    if (std::fabs(glm::dot(face, n)) < kDetailNormalCos * area * glm::length(n)) return detailLevels_;
+                }
+            }
     // The simplifier works and reports in units of the mesh's largest extent.
     const float* positions = &vertices_[0].x;
     const float scale = meshopt_simplifyScale(positions, vertices_.size(), sizeof(Vector3));

@@ -114,9 +114,12 @@ public:
     // only the indices change, so attribute seams, where vertices share a position, are kept;
     // where several sub-meshes have triangles, their borders stay put, so no gap opens between
     // them. None for meshes of fewer than kDetailMinTriangles triangles, or when simplifying
-    // gains nothing. Worked out on the first call for each revision.
+    // gains nothing, and for meshes with a normal more than 30 degrees from one of its
+    // triangles' own (the simplifier weighs positions only, so shading that does not follow the
+    // faces would change). Worked out on the first call for each revision.
     const std::vector<MeshDetailLevel>& DetailLevels() const;
     static constexpr size_t kDetailMinTriangles = 256;
+    static constexpr float kDetailNormalCos = 0.866f;  // cos 30 degrees
 
     // Replaces this mesh by the given pieces in their world placement. With mergeSubMeshes all
     // indices go into one sub-mesh, otherwise each piece becomes its own sub-mesh. An attribute

@@ -214,7 +214,7 @@ TEST(MeshDetailLevels, CurvedMeshGetsCoarserLevelsWithGrowingError) {
     }
 }
 
-TEST(MeshDetailLevels, SmallOrBrokenMeshesHaveNone) {
+TEST(MeshDetailLevels, SmallBrokenOrSoftShadedMeshesHaveNone) {
     auto cube = GridBox(1);
     auto small = GridBox(4);  // 192 triangles
     auto broken = GridBox(9);
@@ -225,8 +225,12 @@ TEST(MeshDetailLevels, SmallOrBrokenMeshesHaveNone) {
     vertices = shortened->GetVertices();
     vertices.resize(10);  // the indices now run past the end
     shortened->SetVertices(vertices);
+    auto rounded = GridBox(9);  // shaded as if its edges were round: normals away from the centre
+    std::vector<Vector3> normals;
+    for (const Vector3& p : rounded->GetVertices()) normals.push_back(glm::normalize(p));
+    rounded->SetNormals(normals);
     for (const auto& [name, mesh] : {std::pair{"cube", cube}, std::pair{"small", small}, std::pair{"nan", broken},
-                                     std::pair{"indices past the end", shortened}})
+                                     std::pair{"indices past the end", shortened}, std::pair{"rounded shading", rounded}})
         EXPECT_TRUE(mesh->DetailLevels().empty()) << name;
 }
 
@@ -238,6 +242,7 @@ TEST(MeshDetailLevels, ARevisionChangeDropsTheLevels) {
     auto v = box->GetVertices();
     for (Vector3& p : v) p.y += 2.0f * p.x * p.x;
     box->SetVertices(v);
+    box->RecalculateNormals();
     const auto& bent = box->DetailLevels();
     ASSERT_FALSE(bent.empty());
     EXPECT_GT(bent.front().error, 0.0f);
