@@ -15,6 +15,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ShaderWarmUp.h"
 #include "room/RoomTemplates.h"
 #include "room/RoomTextures.h"
 #include "session/CentralManager.h"
@@ -244,6 +245,8 @@ void SubAreaBuilder::BuildSubArea(std::shared_ptr<Data::SubAreaData> p_data, Bui
     // 9.
     StopBuildRoutine();
     LoadSelectedFloorTexture();
+    // The room hangs out of sight before it drops: its looks are prepared for the driver then.
+    Platform::ShaderWarmUp::Of(engine).AddObjects(*roomObject);
     StartBuildRoutine(*geometry, std::move(p_callback));
 }
 
