@@ -181,21 +181,8 @@ void Product::Initialise(const ProductDataT& data, const std::shared_ptr<Platfor
     StartListening();
 }
 
-void Product::CreateModel(const ProductDataT& data, const std::shared_ptr<Platform::Material>& material) {
-    Platform::Engine& engine = Object().GetEngine();
-    Platform::SceneObject& model = engine.CreateObject("Model (" + Object().Name() + ")", &GetTransform());
-    model.GetTransform().SetLocalPosition(Vector3(0.0f));
-    model.GetTransform().SetLocalRotation(Platform::IdentityRotation());
-    model.GetTransform().SetLocalScale(Vector3(1.0f));
-    model.SetLayer(Object().Layer());
-    model_ = model.MakeRef();
-    model.AddComponent<ArvoTools::Input::InputRedirector>().SetTarget(this);
-
-    const bool sub = data.SubType == VD::ProductSubType::sub;
-    auto mesh = SharedModelMesh(data.Geometry, sub);
-    auto& filter = model.AddComponent<Platform::MeshFilter>();
-    filter.mesh = mesh;
-
+std::shared_ptr<Platform::Material> Product::ModelMaterialFor(const ProductDataT& data,
+                                                             const std::shared_ptr<Platform::Material>& material) {
     auto mat = material ? material->Clone() : Platform::Material::Create();
     const auto& geometry = data.Geometry;
     if (geometry) {
@@ -217,6 +204,25 @@ void Product::CreateModel(const ProductDataT& data, const std::shared_ptr<Platfo
         for (const char* name : {"_Glossiness", "_Metallic", "_SpecularHighlights", "_GlossyReflections"})
             mat->SetFloat(name, 1.0f);
     }
+    return mat;
+}
+
+void Product::CreateModel(const ProductDataT& data, const std::shared_ptr<Platform::Material>& material) {
+    Platform::Engine& engine = Object().GetEngine();
+    Platform::SceneObject& model = engine.CreateObject("Model (" + Object().Name() + ")", &GetTransform());
+    model.GetTransform().SetLocalPosition(Vector3(0.0f));
+    model.GetTransform().SetLocalRotation(Platform::IdentityRotation());
+    model.GetTransform().SetLocalScale(Vector3(1.0f));
+    model.SetLayer(Object().Layer());
+    model_ = model.MakeRef();
+    model.AddComponent<ArvoTools::Input::InputRedirector>().SetTarget(this);
+
+    const bool sub = data.SubType == VD::ProductSubType::sub;
+    auto mesh = SharedModelMesh(data.Geometry, sub);
+    auto& filter = model.AddComponent<Platform::MeshFilter>();
+    filter.mesh = mesh;
+
+    auto mat = ModelMaterialFor(data, material);
     auto& renderer = model.AddComponent<Platform::MeshRenderer>();
     renderer.SetMaterial(mat);
     meshRenderer = renderer.MakeRef<Platform::MeshRenderer>();

@@ -99,6 +99,10 @@ public:
     void Initialise(const ProductDataT& data, const std::shared_ptr<Platform::Material>& material,
                     const std::optional<Velto::Data::ProductSaveData>& saveData, bool immediateFaceCheck);
     void CreateModel(const ProductDataT& data, const std::shared_ptr<Platform::Material>& material);
+    // The model's material as CreateModel makes it: a copy of `material` (or a plain one) with the
+    // record's textures, keywords and material properties.
+    static std::shared_ptr<Platform::Material> ModelMaterialFor(const ProductDataT& data,
+                                                                const std::shared_ptr<Platform::Material>& material);
     // Listens to the two variation events only (empty products).
     void AddNullProductListereners();
 

@@ -48,7 +48,14 @@ void SubArea::LinkProducts() {
         }
 }
 
+void SubArea::Start() {
+    // Only ahead of the room's own loading (see DesignPrefetch::StopAsking).
+    if (Data && !config_ && !loaded_) prefetch_.Start(Object().GetEngine(), Data->ConfigurationData);
+}
+
 void SubArea::Update() {
+    // The room's products hold their files now.
+    if (loaded_ && prefetch_.HeldRecords() > 0) prefetch_.Release();
     if (!linkPending_ || !loaded_) return;
     // The drop ends with a spring that moves the room a little longer than the build runs: wait
     // until the geometry is back in its place (or a few seconds at most).
@@ -64,6 +71,7 @@ void SubArea::Update() {
 }
 
 void SubArea::OnDestroy() {
+    prefetch_.Release();
     if (!hooks_) return;
     if (ProductController* controller = ProductController::Instance()) controller->writeBackConfiguration = nullptr;
 }
@@ -133,6 +141,7 @@ void SubArea::CreateSurfaceConnectors() {
 // ---- Loading ----
 
 void SubArea::LoadConfiguration(std::shared_ptr<VD::ConfigurationData> p_config) {
+    prefetch_.StopAsking();
     InstallHooks();
     config_ = std::move(p_config);
     loaded = {};

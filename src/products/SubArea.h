@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "data/Configuration.h"
+#include "products/DesignPrefetch.h"
 #include "platform/Object.h"
 #include "room/RoomObject.h"
 
@@ -55,6 +56,8 @@ public:
     // Links every product's connectors again (the room has come to rest after its drop, so the
     // surfaces are where they stay); Update does it once after loading.
     void LinkProducts();
+    // Asks the catalogue for the design's products while the room is still being built.
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
@@ -83,6 +86,7 @@ private:
     double loadedAt_ = 0.0;
     static constexpr double kLinkWaitSeconds = 3.0;
     uint64_t designLoad_ = 0;  // a newer LoadDesign makes an older one's completion stale
+    DesignPrefetch prefetch_;
 };
 
 }  // namespace Velto
