@@ -76,6 +76,7 @@ std::string UsageText() {
            "  --seconds S           stop after S seconds of app time\n"
            "  --fixed-clock         advance 1/60 s per frame without waiting\n"
            "  --real-clock          keep the wall clock in a scripted headless run (timing what a person waits for)\n"
+           "  --pictures-only       headless: draw only the frames whose picture is saved (quicker test runs)\n"
            "  --initial-state NAME  start the flow in this state\n"
            "  --product-editor      open the product editor after the planner login (needs a mouse)\n"
            "  --log-level LEVEL     debug, info, warning, error or off (default info)\n"
@@ -117,6 +118,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, AppOpti
             o.fixedClock = true;
         } else if (a == "--real-clock") {
             o.realClock = true;
+        } else if (a == "--pictures-only") {
+            o.picturesOnly = true;
         } else if (a == "--frames" || a == "--seconds") {
             if (!value(v)) return CommandLineResult::ExitFailure;
             double n = 0;
@@ -243,6 +246,7 @@ bool App::StartPresentation() {
     }
     Platform::Log::Info("Rendering with " + context_->Description());
     renderer_ = std::make_unique<Platform::Renderer>(*context_);
+    renderer_->settings.drawOnlyForPictures = options_.picturesOnly && options_.headless;
     renderer_->Attach(*engine_);
     return true;
 }
@@ -357,6 +361,13 @@ int App::Run() {
         if (options_.seconds >= 0 && engine_->Time() >= options_.seconds) break;
         if (fixed) {
             fixed->Step();
+            // Without drawing a frame takes a fraction of its 1/60 s: held to the wall clock, so
+            // that the backend's answers come within the app time a device would give them
+            // and the script's time limits keep their meaning.
+            if (options_.picturesOnly) {
+                auto spent = std::chrono::steady_clock::now() - begin;
+                if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+            }
         } else if (mayRest && engine_->IsIdle()) {
             // Nothing moves: no frame until input, a finished transfer or the next due wait.
             // The stop signal and the end of a timed run are looked at four times a second.

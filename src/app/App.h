@@ -26,6 +26,8 @@ struct AppOptions {
     // Fixed 1/60 s per frame without waiting, instead of the wall clock.
     bool fixedClock = false;
     bool realClock = false;  // a scripted headless run keeps the wall clock
+    // Headless: draw only the frames whose picture is saved (the scripted test runs).
+    bool picturesOnly = false;
     std::string logLevel = "info";
     std::string dataDir;
     std::string assetsDir;

@@ -54,6 +54,14 @@ TEST(HeadlessPicture, ScreenshotShowsTheDemoWindows) {
     auto png = Platform::Storage::ReadFile(shot);
     ASSERT_TRUE(png) << r.output;
     EXPECT_EQ(png->substr(1, 3), "PNG");
+    // Drawing only the frame that is pictured gives that frame as the run that drew them all.
+    std::string quick = std::string(TRALVO_BINARY_DIR) + "/script_test_demo_pictures_only.png";
+    std::remove(quick.c_str());
+    RunResult q = RunApp("--headless --pictures-only --demo-messages --frames 120 --screenshot " + quick);
+    EXPECT_EQ(q.exitCode, 0) << q.output;
+    auto same = Platform::Storage::ReadFile(quick);
+    ASSERT_TRUE(same) << q.output;
+    EXPECT_TRUE(*same == *png) << "the pictures differ";
 }
 
 TEST(StartUpChecks, MissingFontWindowOrEglStopsWithOneClearLine) {

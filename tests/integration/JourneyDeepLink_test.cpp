@@ -22,7 +22,7 @@ protected:
     AppRun::Result RunWithLink(const std::string& token, const std::string& script) {
         const fs::path pictures = dir_ / "journey";
         fs::create_directories(pictures);
-        return AppRun::Run("--headless --size 640x360 --seconds 60 --endpoint http://127.0.0.1:" +
+        return AppRun::Run("--headless --pictures-only --size 640x360 --seconds 60 --endpoint http://127.0.0.1:" +
                                std::to_string(server_.Port()) + " --data-dir " + (dir_ / "app-data").string() +
                                " --deep-link 'tralvo://login?a=" + token + "&e=Lokaal' --script " + script,
                            "cd " + pictures.string() + " && ASAN_OPTIONS=detect_leaks=0");

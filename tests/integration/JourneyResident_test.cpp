@@ -91,7 +91,7 @@ protected:
     AppRun::Result Journey(const fs::path& pictures, const std::string& script) const {
         // The app's own leak check stays off in this child (see OpenRoom_test.cpp): the software
         // renderer's threads can trip LeakSanitizer's tracer after a run that ended well.
-        return AppRun::Run("--headless --size 640x360 --seconds 240 --endpoint http://127.0.0.1:" +
+        return AppRun::Run("--headless --pictures-only --size 640x360 --seconds 240 --endpoint http://127.0.0.1:" +
                                std::to_string(server_.Port()) + " --data-dir " + (dir_ / "app-data").string() +
                                " --script " + std::string(TRALVO_ASSETS_DIR) + "/scripts/" + script,
                            "cd " + pictures.string() + " && ASAN_OPTIONS=detect_leaks=0");

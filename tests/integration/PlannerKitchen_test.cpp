@@ -21,7 +21,7 @@ AppRun::Result RunApp(const std::filesystem::path& dir, const std::string& args,
 class PlannerKitchenTest : public IntegrationTest::SessionFixture {
 protected:
     std::string Common(const std::string& dataDir) const {
-        return "--headless --size 1280x800 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
+        return "--headless --pictures-only --size 1280x800 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
                " --data-dir " + (dir_ / dataDir).string();
     }
 };

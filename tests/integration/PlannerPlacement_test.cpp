@@ -35,7 +35,7 @@ TEST_F(PlannerPlacementScriptTest, ACabinetSnapsIsSentBackFromAnOverlapAndTheCou
     std::filesystem::create_directories(work);
     // The app's own leak check stays off in this child (see OpenRoom_test.cpp).
     const AppRun::Result run = AppRun::Run(
-        "--headless --size 640x360 --seconds 150 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
+        "--headless --pictures-only --size 640x360 --seconds 150 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
             " --data-dir " + (dir_ / "app-data").string() + " --script " + TRALVO_ASSETS_DIR +
             "/scripts/planner-placement.script",
         "cd " + work.string() + " && ASAN_OPTIONS=detect_leaks=0");

@@ -46,7 +46,7 @@ TEST_F(ResidentOverviewTest, TheResidentAnswersChoosesADesignOrdersAndTheBackend
     std::filesystem::create_directories(shots);
     const std::string script = std::string(TRALVO_ASSETS_DIR) + "/scripts/resident-overview.script";
     // The child's leak check stays off, as for the other runs of the app (see OpenRoom_test).
-    AppRun::Result run = AppRun::Run("--headless --size 360x640 --seconds 200 --endpoint http://127.0.0.1:" +
+    AppRun::Result run = AppRun::Run("--headless --pictures-only --size 360x640 --seconds 200 --endpoint http://127.0.0.1:" +
                                          std::to_string(server_.Port()) + " --data-dir " + (dir_ / "app-data").string() +
                                          " --script " + script,
                                      "cd " + shots.string() + " && ASAN_OPTIONS=detect_leaks=0");

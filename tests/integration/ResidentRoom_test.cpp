@@ -21,7 +21,7 @@ TEST_F(ResidentRoomTest, TheScriptedRunChoosesSwapsUndoesAndShowsTheTotal) {
     const std::string script = std::string(TRALVO_ASSETS_DIR) + "/scripts/resident-room.script";
     // The child's leak check stays off, as for the other runs of the app (see OpenRoom_test).
     AppRun::Result run = AppRun::Run(
-        "--headless --size 360x640 --seconds 120 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
+        "--headless --pictures-only --size 360x640 --seconds 120 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
             " --data-dir " + (dir_ / "app-data").string() +
             " --login-resident 1011AB 14 A --open-room badkamer --script " + script,
         "cd " + shots.string() + " && ASAN_OPTIONS=detect_leaks=0 TRALVO_PIN=1357");

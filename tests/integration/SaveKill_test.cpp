@@ -50,7 +50,7 @@ TEST_F(SaveKillTest, TheResidentIsToldKeepsTheChoiceAndTheNextSaveGoesThrough) {
     AppRun::Result run;
     std::atomic<bool> appDone{false};
     std::thread app([&] {
-        run = AppRun::Run("--headless --real-clock --size 640x360 --seconds 120 --endpoint http://127.0.0.1:" +
+        run = AppRun::Run("--headless --pictures-only --real-clock --size 640x360 --seconds 120 --endpoint http://127.0.0.1:" +
                               std::to_string(endpointPort_) + " --data-dir " + appData.string() +
                               " --login-resident 1011AB 12 --open-room badkamer --script " + TRALVO_ASSETS_DIR +
                               "/scripts/save-kill.script",

@@ -46,7 +46,7 @@ TEST_F(SaveRoomScriptTest, TheChangedChoiceAndFiveSidesOfTheRoomReachTheBackend)
     // The script saves its pictures in the working folder. The app's own leak check stays off
     // in this child (see OpenRoom_test.cpp).
     const AppRun::Result run = AppRun::Run(
-        "--headless --size 640x360 --seconds 120 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
+        "--headless --pictures-only --size 640x360 --seconds 120 --endpoint http://127.0.0.1:" + std::to_string(server_.Port()) +
             " --data-dir " + (dir_ / "app-data").string() + " --login-resident 1011AB 12 --open-room badkamer" +
             " --script " + TRALVO_ASSETS_DIR + "/scripts/save-room.script",
         "cd " + work.string() + " && ASAN_OPTIONS=detect_leaks=0 TRALVO_PIN=2468");

@@ -68,7 +68,7 @@ const json::object* FindById(const json::array& list, const std::string& id) {
 TEST_F(EditorRunTest, AnEditedTestProductIsStoredAndComesBackEdited) {
     const json::object before = StoredProduct("test-washbasin-round");
     const std::string script = std::string(TRALVO_ASSETS_DIR) + "/scripts/product-editor.script";
-    AppRun::Result run = AppRun::Run("--headless --size 960x540 --product-editor --seconds 120 --endpoint http://127.0.0.1:" +
+    AppRun::Result run = AppRun::Run("--headless --pictures-only --size 960x540 --product-editor --seconds 120 --endpoint http://127.0.0.1:" +
                                          std::to_string(server_.Port()) + " --data-dir " + (dir_ / "app").string() +
                                          " --script " + script,
                                      "cd " + dir_.string() + " && ASAN_OPTIONS=detect_leaks=0");

@@ -89,7 +89,9 @@ bool Renderer::CheckAssets() {
 void Renderer::Attach(Engine& engine) {
     Detach();
     engine_ = &engine;
-    hook_ = engine.AddHook(Phase::Render, [this] { RenderFrame(); });
+    hook_ = engine.AddHook(Phase::Render, [this] {
+        if (!settings.drawOnlyForPictures) RenderFrame();
+    });
     Camera::SetImmediateRenderer([this](Camera& camera) { RenderCameraNow(camera); });
 }
 
@@ -479,6 +481,7 @@ void Renderer::DrawUI() {
 }
 
 std::shared_ptr<Texture> Renderer::ReadScreen() {
+    if (settings.drawOnlyForPictures && engine_) RenderFrame();
     context_.BindDefaultFramebuffer();
     int w = context_.Width(), h = context_.Height();
     PixelBuffer px(static_cast<size_t>(w) * static_cast<size_t>(h));

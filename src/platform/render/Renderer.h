@@ -50,6 +50,10 @@ struct RenderSettings {
     // covers at most this many pixels at its distance (DrawList.h), the same in every pass of a
     // view and in the reflection probe's faces; 0: always the full mesh.
     float detailPixelError = kDefaultDetailPixelError;
+    // Only the frames whose picture is read are drawn: the engine's frames draw nothing and
+    // ReadScreen (a screenshot) draws the scene as it stands first. For scripted headless runs
+    // that check what happens and save pictures, where nobody looks at the frames between.
+    bool drawOnlyForPictures = false;
 };
 
 struct RenderStats {
@@ -84,7 +88,7 @@ public:
     void RenderFrame();
     // Renders one camera now into its target (Camera::Render while attached).
     void RenderCameraNow(Camera& camera);
-    // The screen as last drawn (row 0 at the bottom).
+    // The screen as last drawn (row 0 at the bottom); drawn now with drawOnlyForPictures.
     std::shared_ptr<Texture> ReadScreen();
     // PNG of the screen as last drawn; false (logged) when it cannot be written.
     bool SaveScreenshot(const std::string& path);
