@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "AppRun.h"
@@ -47,20 +48,20 @@ TEST(ScriptedRun, AMissingScriptFileStopsTheStart) {
 }
 
 TEST(HeadlessPicture, ScreenshotShowsTheDemoWindows) {
-    std::string shot = std::string(TRALVO_BINARY_DIR) + "/script_test_demo.png";
-    std::remove(shot.c_str());
-    RunResult r = RunApp("--headless --demo-messages --frames 120 --screenshot " + shot);
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    auto png = Platform::Storage::ReadFile(shot);
-    ASSERT_TRUE(png) << r.output;
+    // The PNG that a run of the demo windows saves after 120 frames, or nothing.
+    auto picture = [](const std::string& flags, const std::string& name) -> std::optional<std::string> {
+        const std::string shot = std::string(TRALVO_BINARY_DIR) + "/" + name;
+        std::remove(shot.c_str());
+        RunResult r = RunApp("--headless " + flags + " --demo-messages --frames 120 --screenshot " + shot);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return Platform::Storage::ReadFile(shot);
+    };
+    auto png = picture("", "script_test_demo.png");
+    ASSERT_TRUE(png);
     EXPECT_EQ(png->substr(1, 3), "PNG");
     // Drawing only the frame that is pictured gives that frame as the run that drew them all.
-    std::string quick = std::string(TRALVO_BINARY_DIR) + "/script_test_demo_pictures_only.png";
-    std::remove(quick.c_str());
-    RunResult q = RunApp("--headless --pictures-only --demo-messages --frames 120 --screenshot " + quick);
-    EXPECT_EQ(q.exitCode, 0) << q.output;
-    auto same = Platform::Storage::ReadFile(quick);
-    ASSERT_TRUE(same) << q.output;
+    auto same = picture("--pictures-only", "script_test_demo_pictures_only.png");
+    ASSERT_TRUE(same);
     EXPECT_TRUE(*same == *png) << "the pictures differ";
 }
 
