@@ -100,6 +100,11 @@ void DesignPrefetch::Finished() {
     if (warmUp) warmUp(*engine_, materials_);
     else Platform::ShaderWarmUp::Of(*engine_).AddMaterials(materials_);
     materials_.clear();
+    if (!holdFiles) {
+        records_.clear();
+        meshes_.clear();
+        textures_.clear();
+    }
 }
 
 void DesignPrefetch::StopAsking() { stopped_ = true; }

@@ -56,6 +56,9 @@ public:
     size_t Outstanding() const { return outstanding_; }
     size_t HeldRecords() const { return records_.size(); }
 
+    // False: the files are let go as soon as the materials have gone to the warm-up (a warm-up
+    // ahead of time, when it is not known which room will be opened).
+    bool holdFiles = true;
     // Where the materials go when every request has answered; the shader warm-up of the engine
     // unless replaced (tests).
     std::function<void(Platform::Engine&, const std::vector<std::shared_ptr<Platform::Material>>&)> warmUp;

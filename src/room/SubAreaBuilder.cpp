@@ -553,6 +553,25 @@ void SubAreaBuilder::SetDefaultSubareaMat(Platform::Material& p_material, bool p
     SetTextures(p_material, p_isWallOrCeiling ? kitchenWallCeilingSet : kitchenFloorTexture);
 }
 
+void SubAreaBuilder::WarmUpSurfaces(Data::SubAreaType p_type) {
+    const bool kitchen = p_type == Data::SubAreaType::Kitchen;
+    std::vector<std::shared_ptr<Platform::Material>> surfaces;
+    for (const TextureSet* set : {kitchen ? &kitchenWallCeilingSet : &bathroomToiletWallCeilingSet,
+                                  &kitchenFloorTexture, &bathroomToiletFloorTexture}) {
+        auto material = NewRoomMaterial();
+        SetSurfaceFloats(*material);
+        SetTextures(*material, *set);
+        surfaces.push_back(std::move(material));
+    }
+    auto thick = NewRoomMaterial();
+    SetSurfaceFloats(*thick);
+    thick->SetTexture("_MainTex", contrecteTexture);
+    Platform::ShaderWarmUp& warmUp = Platform::ShaderWarmUp::Of(Object().GetEngine());
+    warmUp.AddMaterials(surfaces);
+    // As ApplyVresMaterialsForThickPieces sets their renderers.
+    warmUp.AddMaterials({thick}, false);
+}
+
 void SubAreaBuilder::SwapFloorTexture(const TextureSet& p_set) {
     SceneObject* floorObject = floor_.Get();
     if (!floorObject) return;

@@ -184,6 +184,10 @@ public:
     void SwapFloorTexture(const TextureSet& p_set);
     void LoadSelectedFloorTexture();
 
+    // Hands the looks a room of this type will have (walls and ceiling, either floor, the
+    // thickness pieces) to the shader warm-up, ahead of building it.
+    void WarmUpSurfaces(Data::SubAreaType p_type);
+
     Platform::SceneObject& CreatePointLight(const Platform::Vector3& p_position, Platform::Transform* p_parent);
     Platform::SceneObject& CreateReflectionProbe(Platform::Transform& p_parent, const Platform::Vector3& p_sizeMm);
     void UpdateReflectionCube();

@@ -11,6 +11,8 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/SceneObject.h"
+#include "platform/render/ShaderWarmUp.h"
+#include "room/SubAreaBuilder.h"
 #include "session/CentralManager.h"
 #include "tenant/TenantPrices.h"
 #include "ui/Loader.h"
@@ -219,6 +221,10 @@ void UI_TenantLocationSelection::OnConfiguration(size_t index, uint64_t generati
             auto item = std::make_unique<UI_TenantSubAreaItem>();
             item->Init(subArea);
             tileConnections_.push_back(item->OnSelected.Add([this](UI_TenantSubAreaItem& chosen) {
+                // The room asks for its own products from here on (see DesignPrefetch::StopAsking),
+                // and its looks go before the other rooms'.
+                warmUps_.clear();
+                Platform::ShaderWarmUp::Of(Object().GetEngine()).Cancel();
                 if (CentralManager* m = CentralManager::Instance()) m->SetSelectedSubArea(chosen.SubArea);
                 try {
                     GEM::Raise(_subscribeEvent);
@@ -227,6 +233,11 @@ void UI_TenantLocationSelection::OnConfiguration(size_t index, uint64_t generati
                 }
             }));
             subAreaItems.push_back(std::move(item));
+            if (SubAreaBuilder* builder = SubAreaBuilder::Instance()) builder->WarmUpSurfaces(subArea->Type);
+            auto warmUp = std::make_unique<DesignPrefetch>();
+            warmUp->holdFiles = false;
+            warmUp->Start(Object().GetEngine(), config);
+            warmUps_.push_back(std::move(warmUp));
             // Tiles keep the dwelling's order of rooms, whatever order the answers came in.
             auto position = [this](const UI_TenantSubAreaItem& t) {
                 return std::find(subAreas_.begin(), subAreas_.end(), t.SubArea) - subAreas_.begin();

@@ -25,6 +25,7 @@
 #include "data/Questions.h"
 #include "platform/Engine.h"
 #include "platform/Signal.h"
+#include "products/DesignPrefetch.h"
 #include "tenant/TenantOrder.h"
 #include "tenant/TenantQuestions.h"
 #include "tenant/TenantSubAreaItem.h"
@@ -150,6 +151,9 @@ private:
     std::vector<Platform::Connection> connections_;
     std::vector<Platform::Connection> groupConnections_;
     std::vector<Platform::Connection> tileConnections_;
+    // The looks of each room on a tile, prepared for the GL driver while the overview shows
+    // (the design's products asked for ahead, the files let go once their materials are drawn).
+    std::vector<std::unique_ptr<DesignPrefetch>> warmUps_;
     Platform::Connection disclaimerOk_;
 };
 

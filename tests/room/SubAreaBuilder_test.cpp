@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "core/Layers.h"
 #include "core/Events.h"
@@ -14,6 +15,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ShaderWarmUp.h"
 #include "RoomFixture.h"
 
 using ArvoTools::GlobalEvents::Subscription;
@@ -526,3 +528,18 @@ TEST(AddHeightCoordinates, InterleavesFloorAndCeilingPoints) {
 }
 
 }  // namespace
+
+// --- Shader warm-up ---------------------------------------------------------------------------
+
+// The looks handed to the warm-up ahead of a room (while the overview shows) are the looks the
+// room gets when it is built: a change to the room's materials that the warm-up missed shows here.
+TEST_F(RoomScene, TheLooksPreparedAheadCoverTheLooksOfTheBuiltRoom) {
+    Platform::ShaderWarmUp& warmUp = Platform::ShaderWarmUp::Of(engine);
+    builder->BuildSubArea(Outline("k", SubAreaType::Kitchen, Rectangle2x3(), 2600));
+    const std::set<std::string> built = warmUp.PendingKeys();
+    EXPECT_GE(built.size(), 2u) << "the walls' and the thickness pieces' looks at least";
+    warmUp.Cancel();
+    builder->WarmUpSurfaces(SubAreaType::Kitchen);
+    const std::set<std::string> ahead = warmUp.PendingKeys();
+    for (const std::string& key : built) EXPECT_TRUE(ahead.count(key)) << key;
+}

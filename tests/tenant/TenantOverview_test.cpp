@@ -8,6 +8,7 @@
 
 #include "OverviewFixture.h"
 #include "platform/Preferences.h"
+#include "platform/render/ShaderWarmUp.h"
 
 using namespace TenantTest;
 using State = UI_TenantSubAreaItem::State;
@@ -38,6 +39,23 @@ TEST_F(Overview, ALivingRoomIsLoadedButGetsNoTile) {
     EXPECT_EQ(overview->subareaDataCount, 3);
     EXPECT_EQ(received, 2 + 1) << "one per tile and one when the questions are in";
     EXPECT_EQ(overview->txtAddress, "Kadestraat 14");
+}
+
+// While the overview shows, each tile's design products are asked for ahead, their models'
+// materials go to the shader warm-up and their files are let go; the tap on a tile drops what
+// is still queued, so that the opened room's own looks go first.
+TEST_F(Overview, TheTilesProductsArePreparedAheadAndTheTapDropsWhatIsLeft) {
+    AddToCatalogue(Record("p1"));
+    std::weak_ptr<Platform::Texture> texture = Velto::ProductCatalogue::Instance().FindProductMetaDataByID("p1")->Geometry->Texture;
+    Room("bath", Room_::Bathroom, {});
+    Open();
+    Platform::ShaderWarmUp& warmUp = Platform::ShaderWarmUp::Of(*engine);
+    EXPECT_EQ(warmUp.Pending(), 1u) << "the one product's material";
+    EXPECT_FALSE(texture.expired()) << "held by the queued material only";
+    overview->SelectTile(0);
+    EXPECT_EQ(warmUp.Pending(), 0u);
+    Frame();
+    EXPECT_TRUE(texture.expired());
 }
 
 TEST_F(Overview, TilesKeepTheDwellingsOrderWhateverOrderTheAnswersComeIn) {

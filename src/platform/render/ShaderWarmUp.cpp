@@ -86,6 +86,14 @@ void ShaderWarmUp::AddMaterials(const std::vector<std::shared_ptr<Material>>& ma
 
 size_t ShaderWarmUp::Pending() const { return queue_.size(); }
 
+std::set<std::string> ShaderWarmUp::PendingKeys() const {
+    std::set<std::string> keys;
+    for (const Entry& e : queue_) keys.insert(e.key);
+    return keys;
+}
+
+void ShaderWarmUp::Cancel() { Finish(); }
+
 Camera& ShaderWarmUp::View() {
     if (!camera_ || camera_->IsDestroyed()) {
         SceneObject& object = Object().GetEngine().CreateObject("Shader warm-up camera", &GetTransform());

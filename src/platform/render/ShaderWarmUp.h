@@ -53,8 +53,12 @@ public:
     // would draw them. Null entries are skipped.
     void AddMaterials(const std::vector<std::shared_ptr<Material>>& materials, bool useReflectionProbes = true);
 
-    // Materials queued and not yet drawn in both kinds of view.
+    // Drops what is queued (what was drawn stays prepared): the scene is about to show
+    // something else first.
+    void Cancel();
+    // Materials queued and not yet drawn in every kind of view, and their variant keys.
     size_t Pending() const;
+    std::set<std::string> PendingKeys() const;
     // What the driver compiles for a material drawn by a renderer with this reflection setting
     // (see above); materials with the same key need no new code.
     static std::string VariantKey(const Material& material, bool useReflectionProbes);
