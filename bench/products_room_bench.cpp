@@ -10,7 +10,10 @@
 //                          the same with the renderer's choices set by hand, for comparison
 //                          (OneSubmit: the frame's calls handed to the driver in one go;
 //                          FullDetail: every mesh in full, without levels of detail)
-// BM_FrameFurnishedRoomCurved, ...CurvedFullDetail: the products are ellipsoids of the
+// ...Every32Calls:         handed to the driver every 32 calls (the earlier default) instead of
+//                          by the triangles set up
+// BM_FrameFurnishedRoomCurved, ...CurvedFullDetail, ...CurvedEvery32Calls, ...CurvedOneSubmit:
+//                          the products are ellipsoids of the
 //                          cabinets' size and about as many triangles (936), which no level of
 //                          detail draws with fewer triangles without a visible change up close
 // With LP_NUM_THREADS=0 the software renderer draws on the calling thread, so the CPU time is
@@ -277,7 +280,8 @@ void BM_OpenRoom100Products(benchmark::State& state) {
 BENCHMARK(BM_OpenRoom100Products)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // batched: 1 instanced, 0 one call each, -1 the renderer's default for its driver;
-// submitEvery: draw calls between hand-overs to the driver, -1 the renderer's default;
+// submitEvery: draw calls between hand-overs to the driver (0: one hand-over), -1 the renderer's
+// default (by the triangles set up);
 // curved: ellipsoids instead of cabinets; detail: levels of detail as the renderer chooses them.
 void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepass, int submitEvery = -1,
                 bool curved = false, bool detail = true) {
@@ -288,7 +292,10 @@ void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepa
     }
     if (batched >= 0) room.renderer->settings.batchDraws = batched == 1;
     room.renderer->settings.depthPrepass = prepass;
-    if (submitEvery >= 0) room.renderer->settings.submitEvery = submitEvery;
+    if (submitEvery >= 0) {
+        room.renderer->settings.submitEvery = submitEvery;
+        room.renderer->settings.submitTriangles = 0;
+    }
     if (!detail) room.renderer->settings.detailPixelError = 0;
     if (furnished) {
         room.Subarea()->LoadConfiguration(room.Furnished());
@@ -299,6 +306,7 @@ void FrameBench(benchmark::State& state, bool furnished, int batched, bool prepa
     state.counters["draw_calls"] = room.renderer->LastStats().drawCalls;
     state.counters["instanced"] = room.renderer->settings.batchDraws ? 1 : 0;
     state.counters["submit_every"] = room.renderer->settings.submitEvery;
+    state.counters["submit_triangles"] = static_cast<double>(room.renderer->settings.submitTriangles);
     state.counters["triangles"] = static_cast<double>(room.renderer->LastStats().triangles);
     state.counters["products"] = static_cast<double>(room.controller->Products().size());
     room.Close();
@@ -313,18 +321,26 @@ void BM_FrameFurnishedRoomInstanced(benchmark::State& state) { FrameBench(state,
 void BM_FrameFurnishedRoomOneCallEach(benchmark::State& state) { FrameBench(state, true, 0, true); }
 void BM_FrameFurnishedRoomNoPrepass(benchmark::State& state) { FrameBench(state, true, 0, false); }
 void BM_FrameFurnishedRoomOneSubmit(benchmark::State& state) { FrameBench(state, true, -1, true, 0); }
+void BM_FrameFurnishedRoomEvery32Calls(benchmark::State& state) { FrameBench(state, true, -1, true, 32); }
 void BM_FrameFurnishedRoomFullDetail(benchmark::State& state) { FrameBench(state, true, -1, true, -1, false, false); }
+void BM_FrameFurnishedRoomFullDetailEvery32Calls(benchmark::State& state) { FrameBench(state, true, -1, true, 32, false, false); }
 void BM_FrameFurnishedRoomCurved(benchmark::State& state) { FrameBench(state, true, -1, true, -1, true); }
 void BM_FrameFurnishedRoomCurvedFullDetail(benchmark::State& state) { FrameBench(state, true, -1, true, -1, true, false); }
+void BM_FrameFurnishedRoomCurvedEvery32Calls(benchmark::State& state) { FrameBench(state, true, -1, true, 32, true); }
+void BM_FrameFurnishedRoomCurvedOneSubmit(benchmark::State& state) { FrameBench(state, true, -1, true, 0, true); }
 BENCHMARK(BM_FrameEmptyRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomInstanced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomOneCallEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomNoPrepass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomOneSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomEvery32Calls)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomFullDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomFullDetailEvery32Calls)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomCurved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFurnishedRoomCurvedFullDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomCurvedEvery32Calls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFurnishedRoomCurvedOneSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

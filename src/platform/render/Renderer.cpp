@@ -39,6 +39,7 @@ void SetTexture(ShaderProgram& p, const char* name, int unit, uint32_t id, GLenu
 Renderer::Renderer(GLContext& context) : context_(context) {
     settings.batchDraws = DefaultBatchDraws();
     settings.submitEvery = DefaultSubmitEvery();
+    settings.submitTriangles = DefaultSubmitTriangles();
 }
 
 namespace {
@@ -54,16 +55,23 @@ bool SoftwareRasteriser() {
 
 bool Renderer::DefaultBatchDraws() { return !SoftwareRasteriser(); }
 
-int Renderer::DefaultSubmitEvery() { return SoftwareRasteriser() ? 32 : 0; }
+int Renderer::DefaultSubmitEvery() { return 0; }
 
-void Renderer::CountSubmit() {
-    if (settings.submitEvery > 0 && ++sinceSubmit_ >= settings.submitEvery) Submit();
+long Renderer::DefaultSubmitTriangles() { return SoftwareRasteriser() ? 32768 : 0; }
+
+void Renderer::CountSubmit(long triangles) {
+    ++sinceSubmit_;
+    trianglesSinceSubmit_ += triangles;
+    if ((settings.submitEvery > 0 && sinceSubmit_ >= settings.submitEvery) ||
+        (settings.submitTriangles > 0 && trianglesSinceSubmit_ >= settings.submitTriangles))
+        Submit();
 }
 
 void Renderer::Submit() {
     if (sinceSubmit_ == 0) return;
     glFlush();
     sinceSubmit_ = 0;
+    trianglesSinceSubmit_ = 0;
 }
 
 Renderer::~Renderer() {
@@ -110,6 +118,7 @@ void Renderer::RenderCameraNow(Camera& camera) {
 void Renderer::RenderFrame() {
     stats_ = RenderStats{};
     sinceSubmit_ = 0;  // the last frame went with its presenting
+    trianglesSinceSubmit_ = 0;
     resources_.Sweep();
     detail_.NextFrame();
     Engine* engine = Engine::Current();
@@ -247,7 +256,7 @@ void Renderer::DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullin
         else glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT, first);
         ++stats_.drawCalls;
         stats_.triangles += static_cast<long>(range.count / 3) * instances;
-        CountSubmit();
+        CountSubmit(static_cast<long>(range.count / 3) * instances);
     };
 
     std::vector<DrawBatch> batches = BatchDrawItems(

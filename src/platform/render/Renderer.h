@@ -41,11 +41,17 @@ struct RenderSettings {
     bool depthPrepass = true;
     static constexpr size_t kPrepassMinDraws = 24;
     // Hands the draw calls so far to the driver after every this many calls and after the depth
-    // pass (0: once, when the frame is presented or read). Mesa's llvmpipe sets up every call on
-    // the calling thread and rasterises only what it was handed, in its worker threads: handed
-    // over as it goes, the workers draw while the later calls are still being set up. The
-    // renderer starts with DefaultSubmitEvery() for its GL driver.
+    // pass (0: not by calls). Mesa's llvmpipe sets up every call on the calling thread and
+    // rasterises only what it was handed, in its worker threads: handed over as it goes, the
+    // workers draw while the later calls are still being set up; but every hand-over costs the
+    // workers another pass over the frame's tiles.
     int submitEvery = 0;
+    // Hands the calls over once this many triangles were set up since the last hand-over (0:
+    // not by triangles). The set-up on the calling thread grows with the triangles, the cost of
+    // a hand-over does not: a light frame goes in one, a heavy one in several. Both 0: once,
+    // when the frame is presented or read. The renderer starts with DefaultSubmitTriangles()
+    // for its GL driver.
+    long submitTriangles = 0;
     // Levels of detail: each mesh renderer draws the coarsest level of its mesh whose error
     // covers at most this many pixels at its distance (DrawList.h), the same in every pass of a
     // view and in the reflection probe's faces; 0: always the full mesh.
@@ -74,9 +80,14 @@ public:
     // vertices through its generic path and draws the same room slower instanced than one call
     // each (bench_products_room). True unless the current context's renderer is one of those.
     static bool DefaultBatchDraws();
-    // 32 on a software rasteriser (see RenderSettings::submitEvery), 0 on a GPU, whose driver
-    // starts on queued work by itself.
+    // 0: calls are handed over by triangles (DefaultSubmitTriangles), not by their number.
     static int DefaultSubmitEvery();
+    // 32,768 on a software rasteriser (see RenderSettings::submitTriangles), 0 on a GPU, whose
+    // driver starts on queued work by itself. By calls (every 32) the furnished room of
+    // bench_products_room took 17.6-18.8 ms against 13.2-15.6 ms in one hand-over once its
+    // meshes were drawn at their level of detail (2,400 triangles); by triangles it goes in one,
+    // and a room of 180,000 triangles still in several.
+    static long DefaultSubmitTriangles();
 
     // Start-up check of the packaged shaders and the font: false with one line naming the file.
     static bool CheckAssets();
@@ -102,7 +113,7 @@ private:
     // pixelsPerMetre: PixelsPerMetre of the view's projection and viewport, for the levels of detail.
     void DrawScene(const Matrix4& viewProj, const Vector3& eye, int cullingMask, bool mirroredView, float pixelsPerMetre);
     void DrawUI();
-    void CountSubmit();
+    void CountSubmit(long triangles);
     void Submit();
 
     GLContext& context_;
@@ -112,6 +123,7 @@ private:
     RenderStats stats_;
     DetailChooser detail_;
     int sinceSubmit_ = 0;  // draw calls not yet handed to the driver
+    long trianglesSinceSubmit_ = 0;
     Engine* engine_ = nullptr;
     int hook_ = 0;
     uint32_t uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

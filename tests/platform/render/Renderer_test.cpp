@@ -229,10 +229,11 @@ TEST(RenderBatching, CopiesOfOneLookDrawInOneCallEachWhereItStands) {
 
 TEST(RenderSubmits, HandingTheCallsOverAsTheyGoDrawsTheSamePicture) {
     // Thirty overlapping cubes (enough for the depth pass) and a pane of glass in front, drawn
-    // with the calls handed to the driver in one go, after every call and after every few.
+    // with the calls handed to the driver in one go, after every call, after every few and by
+    // the triangles set up.
     RenderScene s;
     ASSERT_TRUE(s.Ready());
-    EXPECT_EQ(s.renderer->settings.submitEvery, 32) << "the software renderer hands calls over as it goes";
+    EXPECT_GT(s.renderer->settings.submitTriangles, 0) << "the software renderer hands calls over as it goes";
     for (int i = 0; i < 30; ++i) {
         SceneObject& c = LitCube(s);
         c.GetTransform().SetPosition({-1.5f + 0.1f * static_cast<float>(i), 0.3f * std::sin(static_cast<float>(i)), 0.15f * static_cast<float>(i % 7)});
@@ -243,8 +244,10 @@ TEST(RenderSubmits, HandingTheCallsOverAsTheyGoDrawsTheSamePicture) {
     glass.GetTransform().SetLocalScale({1.0f, 1.0f, 0.05f});
     glass.GetComponent<MeshRenderer>()->GetMaterial()->SetColor("_EchoColor", {0.3f, 0.6f, 0.9f, 0.4f});
     std::vector<std::shared_ptr<Texture>> pictures;
-    for (int every : {0, 1, 5}) {
+    // By calls (none, every call, every five) and by triangles (every third cube).
+    for (auto [every, triangles] : {std::pair{0, 0L}, std::pair{1, 0L}, std::pair{5, 0L}, std::pair{0, 36L}}) {
         s.renderer->settings.submitEvery = every;
+        s.renderer->settings.submitTriangles = triangles;
         pictures.push_back(s.Frame());
     }
     EXPECT_GE(s.renderer->LastStats().drawCalls, 61) << "a depth pass, the lit pass and the glass";
