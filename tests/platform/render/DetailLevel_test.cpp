@@ -261,11 +261,15 @@ TEST(DetailChoice, CurvedMeshKeepsItsDetailNearTheEyeAndCoarsensFarAway) {
     for (float d : {0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 32.0f}) {
         const size_t level = LevelAt(*sphere, d);
         EXPECT_GE(level, before) << "at " << d << " m";
-        if (level > 0)
-            EXPECT_LE(ProjectedPixels(levels[level - 1].error, sphere->VertexBounds(), Matrix4(1.0f), {0, 0, -d},
-                                      kPixelsPerMetre),
-                      kDefaultDetailPixelError)
-                << "at " << d << " m";
+        auto pixels = [&](size_t k) {
+            return ProjectedPixels(levels[k - 1].error, sphere->VertexBounds(), Matrix4(1.0f), {0, 0, -d}, kPixelsPerMetre);
+        };
+        if (level > 0) {
+            EXPECT_LE(pixels(level), kDefaultDetailPixelError) << "at " << d << " m";
+        }
+        if (level < levels.size()) {
+            EXPECT_GT(pixels(level + 1), kDefaultDetailPixelError) << "at " << d << " m: the next coarser would do";
+        }
         before = level;
     }
     EXPECT_EQ(LevelAt(*sphere, 0.5f), 0u) << "near the eye: in full";
