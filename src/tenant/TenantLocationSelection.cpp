@@ -233,11 +233,17 @@ void UI_TenantLocationSelection::OnConfiguration(size_t index, uint64_t generati
                 }
             }));
             subAreaItems.push_back(std::move(item));
-            if (SubAreaBuilder* builder = SubAreaBuilder::Instance()) builder->WarmUpSurfaces(subArea->Type);
-            auto warmUp = std::make_unique<DesignPrefetch>();
-            warmUp->holdFiles = false;
-            warmUp->Start(Object().GetEngine(), config);
-            warmUps_.push_back(std::move(warmUp));
+            SubAreaBuilder* builder = SubAreaBuilder::Instance();
+            if (builder) builder->WarmUpSurfaces(subArea->Type);
+            // Not while a room from before still stands: asking the catalogue for a product resets
+            // the choices of its record, which that room's products share. Its looks are prepared
+            // by then anyway.
+            if (!builder || !builder->CurrentSubArea()) {
+                auto warmUp = std::make_unique<DesignPrefetch>();
+                warmUp->holdFiles = false;
+                warmUp->Start(Object().GetEngine(), config);
+                warmUps_.push_back(std::move(warmUp));
+            }
             // Tiles keep the dwelling's order of rooms, whatever order the answers came in.
             auto position = [this](const UI_TenantSubAreaItem& t) {
                 return std::find(subAreas_.begin(), subAreas_.end(), t.SubArea) - subAreas_.begin();

@@ -8,7 +8,11 @@
 
 #include "OverviewFixture.h"
 #include "platform/Preferences.h"
+#include "platform/Storage.h"
+#include "platform/render/Camera.h"
 #include "platform/render/ShaderWarmUp.h"
+#include "room/RoomTemplates.h"
+#include "room/SubAreaBuilder.h"
 
 using namespace TenantTest;
 using State = UI_TenantSubAreaItem::State;
@@ -56,6 +60,33 @@ TEST_F(Overview, TheTilesProductsArePreparedAheadAndTheTapDropsWhatIsLeft) {
     EXPECT_EQ(warmUp.Pending(), 0u);
     Frame();
     EXPECT_TRUE(texture.expired());
+}
+
+// Back on the overview from a room: that room's products share their records with the
+// catalogue, whose requests reset the records' choices, so nothing is asked for ahead.
+TEST_F(Overview, NothingIsAskedForAheadWhileARoomFromBeforeStands) {
+    Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+    Velto::RegisterRoomTemplates();
+    AddToCatalogue(Record("p1"));
+    // A renderer that draws nothing but answers, so that the queue is kept to be looked at.
+    Platform::Camera::SetImmediateRenderer([](Platform::Camera&) {});
+    auto& builder = engine->CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+    auto before = std::make_shared<VD::SubAreaData>();
+    before->ID = "sa-before";
+    before->Type = Room_::Bathroom;
+    before->Dimensions = Vector3(2000, 2600, 3000);
+    builder.BuildSubArea(before);
+    ASSERT_NE(builder.CurrentSubArea(), nullptr);
+    Platform::ShaderWarmUp& warmUp = Platform::ShaderWarmUp::Of(*engine);
+    warmUp.Cancel();
+    Room("bath", Room_::Bathroom, {});
+    Open();
+    Platform::Camera::SetImmediateRenderer({});
+    // The room type's surfaces only (walls and ceiling, the floors, the thickness pieces), none
+    // of the product's looks, which alone reflect.
+    const std::set<std::string> keys = warmUp.PendingKeys();
+    EXPECT_FALSE(keys.empty());
+    for (const std::string& key : keys) EXPECT_EQ(key.find("ECHO_MC_REFLECT_ON"), std::string::npos) << key;
 }
 
 TEST_F(Overview, TilesKeepTheDwellingsOrderWhateverOrderTheAnswersComeIn) {
