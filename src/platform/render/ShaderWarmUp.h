@@ -6,7 +6,9 @@
 // which a new room or product first shows take a tenth of a second to most of a second. The
 // warm-up draws each material as the renderer would draw it in a view of few objects and in a
 // view of many (which lays depth first, see RenderSettings::depthPrepass), into a small
-// off-screen target of the frame's formats, and so also uploads its textures.
+// off-screen target of the frame's formats, in a reflection probe's faces, and with a reflection
+// cube bound; so it also uploads the material's textures. For the probe's faces it keeps a small
+// probe of its own, which it destroys when the queue is empty.
 //
 //   ShaderWarmUp::Of(engine).AddObjects(roomRoot);           // materials of objects out of sight
 //   ShaderWarmUp::Of(engine).AddMaterials(standInMaterials);   // materials of objects to come
