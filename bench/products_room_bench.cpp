@@ -40,6 +40,7 @@
 #include "products/ProductController.h"
 #include "products/ProductsTemplates.h"
 #include "products/SubArea.h"
+#include "../tests/platform/render/Shapes.h"
 #include "room/RoomTemplates.h"
 #include "room/SubAreaBuilder.h"
 
@@ -53,71 +54,12 @@ namespace {
 #endif
 constexpr int kDetail = PRODUCT_DETAIL;  // 12 * 9 * 9 = 972 triangles per product
 
-// A box of 0.6 x 0.8 x 0.55 m, each face split into n x n quads (12 n^2 triangles).
-std::shared_ptr<Mesh> Cabinet(int n) {
-    auto mesh = std::make_shared<Mesh>("Cabinet");
-    std::vector<Vector3> v, normals;
-    std::vector<Vector2> uv;
-    std::vector<uint32_t> idx;
-    const Vector3 half(0.3f, 0.4f, 0.275f);
-    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int a = 0; a < 3; ++a)
-        for (float sign : {-1.0f, 1.0f}) {
-            const Vector3 normal = axes[a] * sign;
-            const Vector3 u = axes[(a + 1) % 3] * sign, w = axes[(a + 2) % 3];
-            const uint32_t base = static_cast<uint32_t>(v.size());
-            for (int y = 0; y <= n; ++y)
-                for (int x = 0; x <= n; ++x) {
-                    const float fx = static_cast<float>(x) / n * 2 - 1, fy = static_cast<float>(y) / n * 2 - 1;
-                    v.push_back((normal + u * fx + w * fy) * half + Vector3(0, 0.4f, 0));
-                    normals.push_back(normal);
-                    uv.push_back({fx * 0.5f + 0.5f, fy * 0.5f + 0.5f});
-                }
-            auto at = [&](int x, int y) { return base + static_cast<uint32_t>(y * (n + 1) + x); };
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x)
-                    for (uint32_t i : {at(x, y), at(x + 1, y + 1), at(x, y + 1), at(x, y), at(x + 1, y), at(x + 1, y + 1)})
-                        idx.push_back(i);
-        }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(normals));
-    mesh->SetUV(std::move(uv));
-    mesh->SetTriangles(std::move(idx), 0);
-    return mesh;
-}
+// A box of 0.6 x 0.8 x 0.55 m standing on the floor, each face split into n x n quads (12 n^2
+// triangles).
+std::shared_ptr<Mesh> Cabinet(int n) { return Shapes::GridBox(n, {0.6f, 0.8f, 0.55f}, {0, 0.4f, 0}, false, "Cabinet"); }
 
-// An ellipsoid filling the cabinet's box: 36 segments around, 14 rings (936 triangles), the
-// seam's column of vertices doubled for its texture coordinates.
-std::shared_ptr<Mesh> Ellipsoid() {
-    constexpr int segments = 36, rings = 14;
-    auto mesh = std::make_shared<Mesh>("Ellipsoid");
-    std::vector<Vector3> v, normals;
-    std::vector<Vector2> uv;
-    std::vector<uint32_t> idx;
-    const Vector3 half(0.3f, 0.4f, 0.275f);
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const float theta = static_cast<float>(r) / rings * 3.14159265f;
-            const float phi = static_cast<float>(s) / segments * 2 * 3.14159265f;
-            const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-            v.push_back(n * half + Vector3(0, 0.4f, 0));
-            normals.push_back(glm::normalize(n / half));
-            uv.push_back({static_cast<float>(s) / segments, static_cast<float>(r) / rings});
-        }
-    auto at = [&](int r, int s) { return static_cast<uint32_t>(r * (segments + 1) + s); };
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            if (r > 0)
-                for (uint32_t i : {at(r, s), at(r, s + 1), at(r + 1, s)}) idx.push_back(i);
-            if (r < rings - 1)
-                for (uint32_t i : {at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)}) idx.push_back(i);
-        }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(normals));
-    mesh->SetUV(std::move(uv));
-    mesh->SetTriangles(std::move(idx), 0);
-    return mesh;
-}
+// An ellipsoid filling the cabinet's box: 36 segments around, 14 rings (936 triangles).
+std::shared_ptr<Mesh> Ellipsoid() { return Shapes::Ellipsoid({0.3f, 0.4f, 0.275f}, 36, 14, {0, 0.4f, 0}); }
 
 std::shared_ptr<Texture> Pattern(int seed) {
     auto t = Texture::Create(256, 256, "pattern");

@@ -80,6 +80,19 @@ inline std::shared_ptr<VD::VariationGroup> Group(const std::string& name, VD::Va
     return g;
 }
 
+// A 2 x 3 m bathroom of 2.6 m, in mm as the backend sends it, with the configuration to load.
+inline std::shared_ptr<VD::SubAreaData> Room2x3(std::shared_ptr<VD::ConfigurationData> config) {
+    auto data = std::make_shared<VD::SubAreaData>();
+    data->ID = "sa-1";
+    data->Type = VD::SubAreaType::Bathroom;
+    data->HasAreaPoints = true;
+    data->AreaPoints = {{0, 0}, {0, 3000}, {2000, 3000}, {2000, 0}};
+    data->AreaHeight = 2600;
+    data->Dimensions = Vector3(2000, 2600, 3000);
+    data->ConfigurationData = std::move(config);
+    return data;
+}
+
 inline PosRot At(Vector3 position, Vector3 rotation = Vector3(0.0f)) {
     PosRot p;
     p.Position = position;

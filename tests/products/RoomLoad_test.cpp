@@ -16,22 +16,6 @@
 using namespace ProductsTest;
 using Velto::Product;
 
-namespace {
-
-std::shared_ptr<VD::SubAreaData> Room2x3(std::shared_ptr<VD::ConfigurationData> config) {
-    auto data = std::make_shared<VD::SubAreaData>();
-    data->ID = "sa-1";
-    data->Type = VD::SubAreaType::Bathroom;
-    data->HasAreaPoints = true;
-    data->AreaPoints = {{0, 0}, {0, 3000}, {2000, 3000}, {2000, 0}};
-    data->AreaHeight = 2600;
-    data->Dimensions = Vector3(2000, 2600, 3000);
-    data->ConfigurationData = std::move(config);
-    return data;
-}
-
-}  // namespace
-
 class BuiltRoom : public ProductsFixture {
 protected:
     void SetUp() override {

@@ -15,77 +15,22 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/NullRenderDevice.h"
 #include "platform/render/Renderer.h"
+#include "Shapes.h"
 
 using namespace Platform;
 
 namespace {
 
 // A box of `size` centred on the origin, each face its own n x n grid of quads (12 n^2
-// triangles) with its own vertices (hard edges, a UV square per face). With `topApart` the top
+// triangles) with its own vertices (hard edges, a UV square per face); with `topApart` the top
 // face (+y) is sub-mesh 1, the rest sub-mesh 0.
 std::shared_ptr<Mesh> GridBox(int n, Vector3 size = {0.6f, 0.8f, 0.55f}, bool topApart = false) {
-    auto mesh = std::make_shared<Mesh>("GridBox");
-    std::vector<Vector3> v, normals;
-    std::vector<Vector2> uv;
-    std::vector<uint32_t> sides, top;
-    const Vector3 half = size * 0.5f;
-    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int a = 0; a < 3; ++a)
-        for (float sign : {-1.0f, 1.0f}) {
-            const Vector3 normal = axes[a] * sign;
-            const Vector3 u = axes[(a + 1) % 3] * sign, w = axes[(a + 2) % 3];
-            const uint32_t base = static_cast<uint32_t>(v.size());
-            for (int y = 0; y <= n; ++y)
-                for (int x = 0; x <= n; ++x) {
-                    const float fx = static_cast<float>(x) / n * 2 - 1, fy = static_cast<float>(y) / n * 2 - 1;
-                    v.push_back((normal + u * fx + w * fy) * half);
-                    normals.push_back(normal);
-                    uv.push_back({fx * 0.5f + 0.5f, fy * 0.5f + 0.5f});
-                }
-            auto at = [&](int x, int y) { return base + static_cast<uint32_t>(y * (n + 1) + x); };
-            std::vector<uint32_t>& out = topApart && a == 1 && sign > 0 ? top : sides;
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x)
-                    for (uint32_t i : {at(x, y), at(x + 1, y + 1), at(x, y + 1), at(x, y), at(x + 1, y), at(x + 1, y + 1)})
-                        out.push_back(i);
-        }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(normals));
-    mesh->SetUV(std::move(uv));
-    mesh->SetTriangles(std::move(sides), 0);
-    if (topApart) mesh->SetTriangles(std::move(top), 1);
-    return mesh;
+    return Shapes::GridBox(n, size, {0, 0, 0}, topApart);
 }
 
-// A UV sphere: `segments` around, `rings` from pole to pole (2 segments (rings - 1)
-// triangles); the seam's column of vertices is doubled for its texture coordinates.
+// A UV sphere: `segments` around, `rings` from pole to pole.
 std::shared_ptr<Mesh> Sphere(float radius = 0.3f, int segments = 32, int rings = 16) {
-    auto mesh = std::make_shared<Mesh>("Sphere");
-    std::vector<Vector3> v, normals;
-    std::vector<Vector2> uv;
-    std::vector<uint32_t> idx;
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const float theta = static_cast<float>(r) / rings * 3.14159265f;
-            const float phi = static_cast<float>(s) / segments * 2 * 3.14159265f;
-            const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-            v.push_back(n * radius);
-            normals.push_back(n);
-            uv.push_back({static_cast<float>(s) / segments, static_cast<float>(r) / rings});
-        }
-    auto at = [&](int r, int s) { return static_cast<uint32_t>(r * (segments + 1) + s); };
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            if (r > 0)
-                for (uint32_t i : {at(r, s), at(r, s + 1), at(r + 1, s)}) idx.push_back(i);
-            if (r < rings - 1)
-                for (uint32_t i : {at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)}) idx.push_back(i);
-        }
-    mesh->SetVertices(std::move(v));
-    mesh->SetNormals(std::move(normals));
-    mesh->SetUV(std::move(uv));
-    mesh->SetTriangles(std::move(idx), 0);
-    return mesh;
+    return Shapes::Ellipsoid(Vector3(radius), segments, rings, {0, 0, 0}, "Sphere");
 }
 
 std::set<uint32_t> Used(const std::vector<uint32_t>& indices) { return {indices.begin(), indices.end()}; }
