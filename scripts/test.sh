@@ -13,5 +13,10 @@ cmake --build "$BUILD" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
+# Mesa's shader disk cache stays off in the tests: its files under ~/.cache are shared by every
+# test process at once, and LeakSanitizer's check at a GL test's exit was seen to crash on the
+# dynamic TLS it leaves behind. Each app run of the tests has a fresh data folder (a cold cache)
+# anyway.
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
