@@ -113,6 +113,18 @@ void SetTextures(Platform::Material& m, const TextureSet& set) {
     m.SetTexture("_GlossTex", set.gloss);
 }
 
+// A wall, ceiling or floor: the room's surface settings with one texture set.
+void SetSurfaceLook(Platform::Material& m, const TextureSet& set) {
+    SetSurfaceFloats(m);
+    SetTextures(m, set);
+}
+
+// The thickness pieces of walls and floor: the surface settings with the one "contrecte" texture.
+void SetThickLook(Platform::Material& m, const std::shared_ptr<Platform::Texture>& contrecte) {
+    SetSurfaceFloats(m);
+    m.SetTexture("_MainTex", contrecte);
+}
+
 std::shared_ptr<Platform::Material> NewRoomMaterial() {
     auto m = Platform::Material::Create(kShader);
     m->DisableKeyword("ECHO_MC_CULLER_ON");
@@ -535,22 +547,19 @@ void SubAreaBuilder::SetSubAreaMaterial(Platform::Material& p_material, bool p_i
         SetDefaultSubareaMat(p_material, p_isWallOrCeiling);
         return;
     }
-    SetSurfaceFloats(p_material);
     const bool kitchen = current->Type == Data::SubAreaType::Kitchen;
     const TextureSet& set = kitchen ? (p_isWallOrCeiling ? kitchenWallCeilingSet : kitchenFloorTexture)
                                     : (p_isWallOrCeiling ? bathroomToiletWallCeilingSet : bathroomToiletFloorTexture);
-    SetTextures(p_material, set);
+    SetSurfaceLook(p_material, set);
 }
 
 void SubAreaBuilder::SetThickMaterial(Platform::Material& p_material) {
     if (!CurrentSubAreaData()) return;
-    SetSurfaceFloats(p_material);
-    p_material.SetTexture("_MainTex", contrecteTexture);
+    SetThickLook(p_material, contrecteTexture);
 }
 
 void SubAreaBuilder::SetDefaultSubareaMat(Platform::Material& p_material, bool p_isWallOrCeiling) {
-    SetSurfaceFloats(p_material);
-    SetTextures(p_material, p_isWallOrCeiling ? kitchenWallCeilingSet : kitchenFloorTexture);
+    SetSurfaceLook(p_material, p_isWallOrCeiling ? kitchenWallCeilingSet : kitchenFloorTexture);
 }
 
 void SubAreaBuilder::WarmUpSurfaces(Data::SubAreaType p_type) {
@@ -559,13 +568,12 @@ void SubAreaBuilder::WarmUpSurfaces(Data::SubAreaType p_type) {
     for (const TextureSet* set : {kitchen ? &kitchenWallCeilingSet : &bathroomToiletWallCeilingSet,
                                   &kitchenFloorTexture, &bathroomToiletFloorTexture}) {
         auto material = NewRoomMaterial();
-        SetSurfaceFloats(*material);
-        SetTextures(*material, *set);
+        SetSurfaceLook(*material, *set);
         surfaces.push_back(std::move(material));
     }
+    // SetThickMaterial's look, which it gives only once a room is chosen.
     auto thick = NewRoomMaterial();
-    SetSurfaceFloats(*thick);
-    thick->SetTexture("_MainTex", contrecteTexture);
+    SetThickLook(*thick, contrecteTexture);
     Platform::ShaderWarmUp& warmUp = Platform::ShaderWarmUp::Of(Object().GetEngine());
     warmUp.AddMaterials(surfaces);
     // As ApplyVresMaterialsForThickPieces sets their renderers.

@@ -168,11 +168,7 @@ class PrefetchedRoom : public Prefetch {
 protected:
     void SetUp() override {
         Prefetch::SetUp();
-        Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
-        Velto::RoomTextures::ClearCache();
-        Velto::RegisterRoomTemplates();
-        Velto::RegisterProductsTemplates();
-        builder = &engine->CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+        builder = &AddSubAreaBuilder();
         Frame();
     }
     void TearDown() override {

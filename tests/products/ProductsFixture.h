@@ -23,6 +23,11 @@
 #include "platform/render/MeshRenderer.h"
 #include "products/Product.h"
 #include "products/ProductController.h"
+#include "products/ProductsTemplates.h"
+#include "platform/Storage.h"
+#include "room/RoomTemplates.h"
+#include "room/RoomTextures.h"
+#include "room/SubAreaBuilder.h"
 
 namespace ProductsTest {
 
@@ -159,6 +164,15 @@ protected:
         Velto::Product::SetTextureSource({});
     }
 
+    // A sub-area builder in the scene, with the room's and the products' templates as the app
+    // registers them and the packaged room textures.
+    Velto::SubAreaBuilder& AddSubAreaBuilder() {
+        Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
+        Velto::RoomTextures::ClearCache();
+        Velto::RegisterRoomTemplates();
+        Velto::RegisterProductsTemplates();
+        return engine->CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+    }
     void Frame() {
         clock.Advance(0.02);
         engine->RunFrame();

@@ -20,11 +20,7 @@ class BuiltRoom : public ProductsFixture {
 protected:
     void SetUp() override {
         ProductsFixture::SetUp();
-        Platform::Storage::SetAssetsDirectory(TRALVO_ASSETS_DIR);
-        Velto::RoomTextures::ClearCache();
-        Velto::RegisterRoomTemplates();
-        Velto::RegisterProductsTemplates();
-        builder = &engine->CreateObject("SubAreaBuilder").AddComponent<Velto::SubAreaBuilder>();
+        builder = &AddSubAreaBuilder();
         Frame();
         auto tap = Record("tap");
         VD::ConnectorData water;
